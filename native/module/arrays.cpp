@@ -1,0 +1,96 @@
+#include "module/arrays.hpp"
+
+#include <cstring>
+
+#define PY_ARRAY_UNIQUE_SYMBOL tarnwick_ARRAY_API
+#include <numpy/arrayobject.h>
+
+namespace tarnwick::py {
+
+static bool numpy_ready() {
+  static bool ready = false;
+  if (!ready) {
+    if (_import_array() < 0) return false;
+    ready = true;
+  }
+  return true;
+}
+
+PyObject* numpy_vector(const double* v, std::size_t n) {
+  if (!numpy_ready()) return nullptr;
+  npy_intp dims[1] = {static_cast<npy_intp>(n)};
+  PyObject* arr = PyArray_SimpleNew(1, dims, NPY_FLOAT64);
+  if (!arr) return nullptr;
+  std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(arr)), v, n * sizeof(double));
+  return arr;
+}
+
+PyObject* numpy_matrix(const double* cols, std::size_t rows, std::size_t ncols) {
+  if (!numpy_ready()) return nullptr;
+  npy_intp dims[2] = {static_cast<npy_intp>(rows), static_cast<npy_intp>(ncols)};
+  PyObject* arr = PyArray_SimpleNew(2, dims, NPY_FLOAT64);
+  if (!arr) return nullptr;
+  auto* data = static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(arr)));
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < ncols; ++c) data[r * ncols + c] = cols[c * rows + r];
+  return arr;
+}
+
+// The array argument kind: float64 arrays of the right dimensionality pass through; anything else goes
+// through NumPy's own conversion, whose errors propagate.
+static PyArrayObject* as_float64(PyObject* obj, int ndim) {
+  if (!numpy_ready()) return nullptr;
+  PyObject* arr = PyArray_FromAny(obj, PyArray_DescrFromType(NPY_FLOAT64), ndim, ndim, NPY_ARRAY_ALIGNED, nullptr);
+  return reinterpret_cast<PyArrayObject*>(arr);
+}
+
+static double element(PyArrayObject* a, npy_intp i, npy_intp j, int ndim) {
+  const char* p = static_cast<const char*>(PyArray_DATA(a)) + i * PyArray_STRIDE(a, 0);
+  if (ndim == 2) p += j * PyArray_STRIDE(a, 1);
+  double v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+bool vector_from_numpy(PyObject* obj, std::size_t n, const char* cls, double* out) {
+  Ref arr(reinterpret_cast<PyObject*>(as_float64(obj, 1)));
+  if (!arr) return false;
+  auto* a = reinterpret_cast<PyArrayObject*>(arr.get());
+  if (PyArray_DIM(a, 0) != static_cast<npy_intp>(n)) {
+    PyErr_Format(PyExc_ValueError, "%s.from_numpy expected shape (%zu,)", cls, n);
+    return false;
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = element(a, static_cast<npy_intp>(i), 0, 1);
+  return true;
+}
+
+bool matrix_from_numpy(PyObject* obj, std::size_t rows, std::size_t ncols, const char* cls, double* cols) {
+  Ref arr(reinterpret_cast<PyObject*>(as_float64(obj, 2)));
+  if (!arr) return false;
+  auto* a = reinterpret_cast<PyArrayObject*>(arr.get());
+  if (PyArray_DIM(a, 0) != static_cast<npy_intp>(rows) || PyArray_DIM(a, 1) != static_cast<npy_intp>(ncols)) {
+    PyErr_Format(PyExc_ValueError, "%s.from_numpy expected shape (%zu, %zu)", cls, rows, ncols);
+    return false;
+  }
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < ncols; ++c)
+      cols[c * rows + r] = element(a, static_cast<npy_intp>(r), static_cast<npy_intp>(c), 2);
+  return true;
+}
+
+PyObject* array_protocol_result(PyObject* array, PyObject* dtype, PyObject* copy) {
+  Ref arr(array);
+  if (!arr) return nullptr;
+  if (copy) {
+    int truth = PyObject_IsTrue(copy);
+    if (truth < 0) return nullptr;
+    if (!truth) {
+      PyErr_SetString(PyExc_ValueError, "Unable to avoid copy while creating an array as requested.");
+      return nullptr;
+    }
+  }
+  if (!dtype) return arr.release();
+  return PyObject_CallMethod(arr.get(), "astype", "O", dtype);
+}
+
+}  // namespace tarnwick::py

@@ -1,0 +1,24 @@
+// NumPy interop for the value classes. NumPy is imported on the first call that needs it, so importing the
+// module stays cheap for programs that never touch arrays.
+#pragma once
+#include "module/binder.hpp"
+
+#include <cstddef>
+
+namespace tarnwick::py {
+
+// A new C-ordered float64 array: one dimension of n, or rows x cols taken from column-major storage
+// (element [r][c] is column c, row r).
+PyObject* numpy_vector(const double* v, std::size_t n);
+PyObject* numpy_matrix(const double* cols, std::size_t rows, std::size_t ncols);
+
+// Reads a one- or two-dimensional array argument into a vector / column-major matrix. Shape mismatches
+// raise "<cls>.from_numpy expected shape (n,)" / "(r, c)".
+bool vector_from_numpy(PyObject* obj, std::size_t n, const char* cls, double* out);
+bool matrix_from_numpy(PyObject* obj, std::size_t rows, std::size_t ncols, const char* cls, double* cols);
+
+// `__array__(dtype=None, copy=None)`: `array` is a fresh array (stolen); converted to `dtype` when one is
+// given; copy=False is refused because a new array is always made.
+PyObject* array_protocol_result(PyObject* array, PyObject* dtype, PyObject* copy);
+
+}  // namespace tarnwick::py

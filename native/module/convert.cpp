@@ -1,0 +1,208 @@
+#include "module/convert.hpp"
+
+#include <cstring>
+
+namespace tarnwick::py {
+
+bool to_object(PyObject* o, PyObject** out) {
+  *out = o;
+  return true;
+}
+
+bool to_double(PyObject* o, double* out) {
+  if (PyFloat_CheckExact(o)) {
+    *out = PyFloat_AS_DOUBLE(o);
+    return true;
+  }
+  double v = PyFloat_AsDouble(o);
+  if (v == -1.0 && PyErr_Occurred()) return false;
+  *out = v;
+  return true;
+}
+
+bool to_float32(PyObject* o, float* out) {
+  double v;
+  if (!to_double(o, &v)) return false;
+  *out = static_cast<float>(v);  // round to nearest; beyond the range becomes infinite
+  return true;
+}
+
+bool to_index(PyObject* o, std::size_t* out) {
+  Ref index(PyNumber_Index(o));
+  if (!index) return false;
+  std::size_t v = PyLong_AsSize_t(index.get());
+  if (v == static_cast<std::size_t>(-1) && PyErr_Occurred()) return false;
+  *out = v;
+  return true;
+}
+
+bool to_long(PyObject* o, long* out) {
+  long v = PyLong_AsLong(o);
+  if (v == -1 && PyErr_Occurred()) return false;
+  *out = v;
+  return true;
+}
+
+bool fail_not_instance(PyObject* o, const char* what) {
+  PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'", Py_TYPE(o)->tp_name, what);
+  return false;
+}
+
+bool to_str(PyObject* o, std::string_view* out) {
+  if (!PyUnicode_Check(o)) return fail_not_instance(o, "str");
+  Py_ssize_t size;
+  const char* data = PyUnicode_AsUTF8AndSize(o, &size);
+  if (!data) return false;
+  *out = std::string_view(data, static_cast<std::size_t>(size));
+  return true;
+}
+
+bool refuse_str_as_list() {
+  PyErr_SetString(PyExc_TypeError, "a str is not accepted where a list is expected");
+  return false;
+}
+
+bool to_bytes(PyObject* o, ByteString* result) {
+  if (PyBytes_Check(o)) {
+    result->view = std::string_view(PyBytes_AS_STRING(o), static_cast<std::size_t>(PyBytes_GET_SIZE(o)));
+    return true;
+  }
+  if (PyByteArray_Check(o)) {
+    // Copied: a bytearray can change size while a later conversion runs Python code.
+    result->owned.assign(PyByteArray_AS_STRING(o), static_cast<std::size_t>(PyByteArray_GET_SIZE(o)));
+    result->view = result->owned;
+    return true;
+  }
+  std::string* out = &result->owned;
+  if (PyUnicode_Check(o)) return refuse_str_as_list();
+  if (!PySequence_Check(o)) return fail_not_instance(o, "Sequence");
+  out->clear();
+  // The length is only a capacity hint, capped so that a lying __len__ cannot force a huge reservation.
+  Py_ssize_t hint = PyObject_Length(o);
+  if (hint < 0) PyErr_Clear();
+  out->reserve(static_cast<std::size_t>(hint > 0 ? (hint < 65536 ? hint : 65536) : 0));
+  Ref it(PyObject_GetIter(o));
+  if (!it) return false;
+  while (Ref item{PyIter_Next(it.get())}) {
+    long v = PyLong_AsLong(item.get());
+    if (v == -1 && PyErr_Occurred()) {
+      if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
+      PyErr_Clear();
+      v = -1;
+    }
+    if (v < 0 || v > 255) {
+      PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+      return false;
+    }
+    out->push_back(static_cast<char>(v));
+  }
+  result->view = *out;
+  return !PyErr_Occurred();
+}
+
+bool to_doubles(PyObject* o, std::size_t n, double* out) {
+  if (PyTuple_CheckExact(o) || PyList_CheckExact(o)) {
+    Py_ssize_t len = PySequence_Fast_GET_SIZE(o);
+    if (static_cast<std::size_t>(len) != n) {
+      PyErr_Format(PyExc_ValueError, "expected a sequence of length %zu (got %zd)", n, len);
+      return false;
+    }
+    PyObject** items = PySequence_Fast_ITEMS(o);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!to_double(items[i], &out[i])) return false;
+    return true;
+  }
+  if (!PySequence_Check(o)) return fail_not_instance(o, "Sequence");
+  Py_ssize_t len = PyObject_Length(o);
+  if (len < 0) return false;
+  if (static_cast<std::size_t>(len) != n) {
+    PyErr_Format(PyExc_ValueError, "expected a sequence of length %zu (got %zd)", n, len);
+    return false;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    Ref item(PySequence_GetItem(o, static_cast<Py_ssize_t>(i)));
+    if (!item || !to_double(item.get(), &out[i])) return false;
+  }
+  return true;
+}
+
+bool doubles_from_attributes(PyObject* o, const char* const* names, std::size_t n, double* out) {
+  for (std::size_t i = 0; i < n; ++i) {
+    Ref attr(PyObject_GetAttrString(o, names[i]));
+    if (!attr || !to_double(attr.get(), &out[i])) return false;
+  }
+  return true;
+}
+
+static const char* const kXyzw[] = {"x", "y", "z", "w"};
+
+template <int N>
+static bool vec_from_forms(PyObject* o, ClassId id, bool sequence_form, vm::DVec<N>* out) {
+  if (is_exact(o, id)) {
+    *out = value_of<vm::DVec<N>>(o);
+    return true;
+  }
+  if (sequence_form) {
+    if (to_doubles(o, N, out->c)) return true;
+    PyErr_Clear();
+  }
+  return doubles_from_attributes(o, kXyzw, N, out->c);
+}
+
+bool to_vec2(PyObject* o, vm::DVec2* out) { return vec_from_forms<2>(o, ClassId::Vec2, false, out); }
+bool to_vec3(PyObject* o, vm::DVec3* out) { return vec_from_forms<3>(o, ClassId::Vec3, true, out); }
+bool to_vec4(PyObject* o, vm::DVec4* out) { return vec_from_forms<4>(o, ClassId::Vec4, true, out); }
+
+bool to_quat(PyObject* o, vm::DQuat* out) {
+  if (is_exact(o, ClassId::Quat)) {
+    *out = value_of<vm::DQuat>(o);
+    return true;
+  }
+  if (to_doubles(o, 4, out->c)) return true;
+  PyErr_Clear();
+  return doubles_from_attributes(o, kXyzw, 4, out->c);
+}
+
+// Matrices that are not exact instances are read through their `to_cols_array()` result; nested lists are
+// deliberately not accepted as matrices.
+static bool cols_array(PyObject* o, std::size_t n, double* out) {
+  Ref cols(PyObject_CallMethod(o, "to_cols_array", nullptr));
+  return cols && to_doubles(cols.get(), n, out);
+}
+
+bool to_mat3(PyObject* o, vm::DMat3* out) {
+  if (is_exact(o, ClassId::Mat3)) {
+    *out = value_of<vm::DMat3>(o);
+    return true;
+  }
+  double v[9];
+  if (!cols_array(o, 9, v)) return false;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) out->cols[c].c[r] = v[c * 3 + r];
+  return true;
+}
+
+bool to_mat4(PyObject* o, vm::DMat4* out) {
+  if (is_exact(o, ClassId::Mat4)) {
+    *out = value_of<vm::DMat4>(o);
+    return true;
+  }
+  double v[16];
+  if (!cols_array(o, 16, v)) return false;
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) out->cols[c].c[r] = v[c * 4 + r];
+  return true;
+}
+
+bool to_affine3(PyObject* o, vm::DAffine3* out) {
+  if (is_exact(o, ClassId::Affine3)) {
+    *out = value_of<vm::DAffine3>(o);
+    return true;
+  }
+  Ref m(PyObject_GetAttrString(o, "matrix3"));
+  if (!m || !to_mat3(m.get(), &out->m)) return false;
+  Ref t(PyObject_GetAttrString(o, "translation"));
+  return t && to_vec3(t.get(), &out->t);
+}
+
+}  // namespace tarnwick::py

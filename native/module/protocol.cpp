@@ -1,0 +1,49 @@
+#include "module/protocol.hpp"
+
+#include "module/errors.hpp"
+#include "persistence/state_reader.hpp"
+#include "persistence/state_writer.hpp"
+
+namespace tarnwick::py {
+
+PyObject* newargs_with_state(PyObject* state_bytes) {
+  Ref state(state_bytes);
+  if (!state) return nullptr;
+  static PyObject* key = nullptr;
+  if (!key && !(key = PyUnicode_InternFromString("__pickle_state__"))) return nullptr;
+  Ref kwargs(PyDict_New());
+  if (!kwargs || PyDict_SetItem(kwargs.get(), key, state.get()) < 0) return nullptr;
+  Ref args(PyTuple_New(0));
+  if (!args) return nullptr;
+  return PyTuple_Pack(2, args.get(), kwargs.get());
+}
+
+PyObject* encode_doubles_state(const double* v, std::size_t n) {
+  std::size_t size = persistence::f64_tuple_state_size(n);
+  PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+  if (bytes) persistence::encode_f64_tuple(v, n, PyBytes_AS_STRING(bytes));
+  return bytes;
+}
+
+PyObject* raise_decode_failed(const std::string& description) {
+  return raise_value_error("pickle decode failed: ", description);
+}
+
+PyObject* raise_encode_failed(const std::string& description) {
+  return raise_value_error("pickle encode failed: ", description);
+}
+
+bool decode_doubles_state(std::string_view state, std::size_t n, const char* expectation, double* out) {
+  if (persistence::decode_f64_tuple_canonical(state, n, out)) return true;
+  double tmp[16];
+  auto failure = persistence::decode_state(
+      state, [&](persistence::Node root) { persistence::read_f64_tuple(root, n, expectation, tmp); });
+  if (failure) {
+    raise_decode_failed(*failure);
+    return false;
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = tmp[i];
+  return true;
+}
+
+}  // namespace tarnwick::py

@@ -1,0 +1,24 @@
+// The protocol every class shares: the pickle state keyword, `__getnewargs_ex__`, and the decoding and
+// encoding of states with their documented failure messages.
+#pragma once
+#include "module/ref.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::py {
+
+// ((), {"__pickle_state__": state})
+PyObject* newargs_with_state(PyObject* state_bytes);
+
+// The state of a double-precision value class: a tuple of n doubles. Writes straight into a new bytes object.
+PyObject* encode_doubles_state(const double* v, std::size_t n);
+// Reads such a state (the canonical form directly, anything else through the general reader). On failure
+// raises ValueError "pickle decode failed: ..." and returns false.
+bool decode_doubles_state(std::string_view state, std::size_t n, const char* expectation, double* out);
+
+PyObject* raise_decode_failed(const std::string& description);
+PyObject* raise_encode_failed(const std::string& description);
+
+}  // namespace tarnwick::py

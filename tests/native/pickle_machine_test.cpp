@@ -1,0 +1,247 @@
+// The pickle machine (stage 1 of state reading) against Python's own pickler as the oracle, its
+// failure texts, and hostile inputs.
+#include <string>
+#include <vector>
+
+#include "check.hpp"
+#include "pickle_test_support.hpp"
+
+using pickle_test::from_hex;
+using pickle_test::render;
+using namespace std::string_literals;
+
+namespace {
+
+// pickle.dumps(V, protocol) for protocols 0..5, where
+//   x = [1, 2]
+//   V = [0, 1, -1, 255, 256, 65535, 65536, 2**31 - 1, -2**31, 2**31, 2**63 - 1, -2**63, 2**63,
+//        -2**70, 10**30, 0.0, -0.0, 1.5, 0.1, 1e16, 1e-05, 5e-324, float('inf'), float('-inf'),
+//        float('nan'), 'hé😀', 'it\'s', 'a"b\'c\n\\', '', b'\x00a\'\xff', b'', bytearray(b'ab'),
+//        (), (1,), (1, 2, 3, 4), {'k': None, 2: [True, False]}, {1, 2, 3}, frozenset({7}), set(),
+//        frozenset(), x, (x, x)]
+const std::vector<std::string> kPlainData = {
+    // protocol 0
+    {
+        "286c70300a49300a6149310a61492d310a61493235350a61493235360a614936353533350a614936353533360a614932"
+        "3134373438333634370a61492d323134373438333634380a614c323134373438333634384c0a614c3932323333373230"
+        "33363835343737353830374c0a614c2d393232333337323033363835343737353830384c0a614c393232333337323033"
+        "363835343737353830384c0a614c2d313138303539313632303731373431313330333432344c0a614c31303030303030"
+        "3030303030303030303030303030303030303030303030304c0a6146302e300a61462d302e300a6146312e350a614630"
+        "2e310a614631652b31360a614631652d30350a614635652d3332340a6146696e660a61462d696e660a61466e616e0a61"
+        "5668e95c5530303031663630300a70310a6156697427730a70320a615661226227635c75303030615c75303035630a70"
+        "330a61560a70340a61635f636f646563730a656e636f64650a70350a28565c75303030306127ff0a70360a566c617469"
+        "6e310a70370a7470380a5270390a61635f5f6275696c74696e5f5f0a62797465730a7031300a2874527031310a61635f"
+        "5f6275696c74696e5f5f0a6279746561727261790a7031320a2867350a285661620a7031330a67370a747031340a5270"
+        "31350a747031360a527031370a612874612849310a747031380a612849310a49320a49330a49340a747031390a612864"
+        "7032300a566b0a7032310a4e7349320a286c7032320a4930310a614930300a617361635f5f6275696c74696e5f5f0a73"
+        "65740a7032330a28286c7032340a49310a6149320a6149330a61747032350a527032360a61635f5f6275696c74696e5f"
+        "5f0a66726f7a656e7365740a7032370a28286c7032380a49370a61747032390a527033300a616732330a28286c703331"
+        "0a747033320a527033330a616732370a28286c7033340a747033350a527033360a61286c7033370a49310a6149320a61"
+        "61286733370a6733370a747033380a612e"
+    },
+    // protocol 1
+    {
+        "5d7100284b004b014affffffff4bff4d00014dffff4a000001004affffff7f4a000000804c323134373438333634384c"
+        "0a4c393232333337323033363835343737353830374c0a4c2d393232333337323033363835343737353830384c0a4c39"
+        "3232333337323033363835343737353830384c0a4c2d313138303539313632303731373431313330333432344c0a4c31"
+        "3030303030303030303030303030303030303030303030303030303030304c0a47000000000000000047800000000000"
+        "0000473ff8000000000000473fb999999999999a474341c37937e08000473ee4f8b588e368f147000000000000000147"
+        "7ff000000000000047fff0000000000000477ff8000000000000580700000068c3a9f09f988071015804000000697427"
+        "737102580700000061226227630a5c710358000000007104635f636f646563730a656e636f64650a7105285805000000"
+        "006127c3bf710658060000006c6174696e317107747108527109635f5f6275696c74696e5f5f0a62797465730a710a29"
+        "52710b635f5f6275696c74696e5f5f0a6279746561727261790a710c2868052858020000006162710d680774710e5271"
+        "0f74711052711129284b01747112284b014b024b034b047471137d71142858010000006b71154e4b025d711628493031"
+        "0a4930300a6575635f5f6275696c74696e5f5f0a7365740a7117285d7118284b014b024b036574711952711a635f5f62"
+        "75696c74696e5f5f0a66726f7a656e7365740a711b285d711c4b076174711d52711e6817285d711f747120527121681b"
+        "285d71227471235271245d7125284b014b02652868256825747126652e"
+    },
+    // protocol 2
+    {
+        "80025d7100284b004b014affffffff4bff4d00014dffff4a000001004affffff7f4a000000808a0500000080008a08ff"
+        "ffffffffffff7f8a0800000000000000808a090000000000000080008a090000000000000000c08a0d00000040eaed74"
+        "46d09c2c9f0c470000000000000000478000000000000000473ff8000000000000473fb999999999999a474341c37937"
+        "e08000473ee4f8b588e368f1470000000000000001477ff000000000000047fff0000000000000477ff8000000000000"
+        "580700000068c3a9f09f988071015804000000697427737102580700000061226227630a5c710358000000007104635f"
+        "636f646563730a656e636f64650a71055805000000006127c3bf710658060000006c6174696e31710786710852710963"
+        "5f5f6275696c74696e5f5f0a62797465730a710a2952710b635f5f6275696c74696e5f5f0a6279746561727261790a71"
+        "0c680558020000006162710d680786710e52710f857110527111294b01857112284b014b024b034b047471137d711428"
+        "58010000006b71154e4b025d71162888896575635f5f6275696c74696e5f5f0a7365740a71175d7118284b014b024b03"
+        "6585711952711a635f5f6275696c74696e5f5f0a66726f7a656e7365740a711b5d711c4b076185711d52711e68175d71"
+        "1f857120527121681b5d71228571235271245d7125284b014b026568256825867126652e"
+    },
+    // protocol 3
+    {
+        "80035d7100284b004b014affffffff4bff4d00014dffff4a000001004affffff7f4a000000808a0500000080008a08ff"
+        "ffffffffffff7f8a0800000000000000808a090000000000000080008a090000000000000000c08a0d00000040eaed74"
+        "46d09c2c9f0c470000000000000000478000000000000000473ff8000000000000473fb999999999999a474341c37937"
+        "e08000473ee4f8b588e368f1470000000000000001477ff000000000000047fff0000000000000477ff8000000000000"
+        "580700000068c3a9f09f988071015804000000697427737102580700000061226227630a5c7103580000000071044304"
+        "006127ff710543007106636275696c74696e730a6279746561727261790a710743026162710885710952710a294b0185"
+        "710b284b014b024b034b0474710c7d710d2858010000006b710e4e4b025d710f2888896575636275696c74696e730a73"
+        "65740a71105d7111284b014b024b0365857112527113636275696c74696e730a66726f7a656e7365740a71145d71154b"
+        "076185711652711768105d711885711952711a68145d711b85711c52711d5d711e284b014b0265681e681e86711f652e"
+    },
+    // protocol 4
+    {
+        "8004954c010000000000005d94284b004b014affffffff4bff4d00014dffff4a000001004affffff7f4a000000808a05"
+        "00000080008a08ffffffffffffff7f8a0800000000000000808a090000000000000080008a090000000000000000c08a"
+        "0d00000040eaed7446d09c2c9f0c470000000000000000478000000000000000473ff8000000000000473fb999999999"
+        "999a474341c37937e08000473ee4f8b588e368f1470000000000000001477ff000000000000047fff000000000000047"
+        "7ff80000000000008c0768c3a9f09f9880948c0469742773948c0761226227630a5c948c00944304006127ff94430094"
+        "8c086275696c74696e73948c09627974656172726179949394430261629485945294294b018594284b014b024b034b04"
+        "74947d94288c016b944e4b025d9428888965758f94284b014b024b0390284b0791948f942891945d94284b014b026568"
+        "1668168694652e"
+    },
+    // protocol 5
+    {
+        "80059536010000000000005d94284b004b014affffffff4bff4d00014dffff4a000001004affffff7f4a000000808a05"
+        "00000080008a08ffffffffffffff7f8a0800000000000000808a090000000000000080008a090000000000000000c08a"
+        "0d00000040eaed7446d09c2c9f0c470000000000000000478000000000000000473ff8000000000000473fb999999999"
+        "999a474341c37937e08000473ee4f8b588e368f1470000000000000001477ff000000000000047fff000000000000047"
+        "7ff80000000000008c0768c3a9f09f9880948c0469742773948c0761226227630a5c948c00944304006127ff94430094"
+        "960200000000000000616294294b018594284b014b024b034b0474947d94288c016b944e4b025d9428888965758f9428"
+        "4b014b024b0390284b0791948f942891945d94284b014b0265681168118694652e"
+    },
+};
+// repr(V), with bytearray(b'ab') shown as b'ab' since bytearrays decode to byte strings.
+const char* const kPlainDataRepr =
+    R"py([0, 1, -1, 255, 256, 65535, 65536, 2147483647, -2147483648, 2147483648, 9223372036854775807, -9223372036854775808, 9223372036854775808, -1180591620717411303424, 1000000000000000000000000000000, 0.0, -0.0, 1.5, 0.1, 1e+16, 1e-05, 5e-324, inf, -inf, nan, 'hé😀', "it's", 'a"b\'c\n\\', '', b"\x00a'\xff", b'', b'ab', (), (1,), (1, 2, 3, 4), {'k': None, 2: [True, False]}, {1, 2, 3}, frozenset({7}), set(), frozenset(), [1, 2], ([1, 2], [1, 2])])py";
+
+std::string eval_error(std::size_t offset, const std::string& text) {
+  return "eval error at offset " + std::to_string(offset) + ": " + text;
+}
+
+void python_plain_data_in_every_protocol() {
+  for (const std::string& hex : kPlainData) CHECK_STR(render(from_hex(hex)), kPlainDataRepr);
+}
+
+void python_batched_and_self_referencing_lists() {
+  // pickle.dumps([None] * 1001, 2): one batch of 1000, then a batch of 1.
+  const std::string batched = from_hex("80025d710028") + std::string(1000, 'N') + from_hex("65284e652e");
+  std::string expected = "[";
+  for (int i = 0; i < 1001; ++i) expected += i == 0 ? "None" : ", None";
+  CHECK_STR(render(batched), expected + "]");
+
+  // a = []; a.append(a); pickle.dumps(a, protocol) for protocols 0, 1, 2 and 4.
+  for (const char* hex : {"286c70300a67300a612e", "5d71006800612e", "80025d71006800612e",
+                          "80049506000000000000005d946800612e"}) {
+    const std::string bytes = from_hex(hex);
+    CHECK_STR(render(bytes), eval_error(bytes.size() - 1, "recursive structure found"));
+  }
+  // L = []; t = (L,); L.append(t); pickle.dumps(t, 0): the cycle runs through a tuple, and the
+  // program pops a mark with POP.
+  CHECK_STR(render(from_hex("28286c70300a2867300a7470310a61303067310a2e")),
+            eval_error(20, "recursive structure found"));
+}
+
+// Hand-written programs for opcodes Python 3's pickler no longer emits; the expected text is
+// repr(pickle._loads(data, encoding='bytes')) (the pure-Python unpickler; the C one gives the same
+// except that it overflows on 1e999 and on memo ids this large).
+void text_opcodes_and_rare_forms() {
+  struct Case {
+    std::string bytes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"S'a\\x41\\101\\n\\'q'\n."s, R"(b"aAA\n'q")"},
+      {"S\"dq\"\n.", "b'dq'"},
+      {"U\x02" "ab.", "b'ab'"},
+      {"T\x02\x00\x00\x00" "ab."s, "b'ab'"},
+      {"I01\n.", "True"},
+      {"I00\n.", "False"},
+      {"I-17\n.", "-17"},
+      {"I+5\n.", "5"},
+      {"L12L\n.", "12"},
+      {"L-99999999999999999999999\n.", "-99999999999999999999999"},
+      {"Vx\\u20ac\\U0001f600\\q\n.", R"('x€😀\\q')"},
+      {"F1e999\n.", "inf"},
+      {"F-1e-999\n.", "-0.0"},
+      {"Fnan\n.", "nan"},
+      {"F-inf\n.", "-inf"},
+      {"(Vab\nVlatin1\ni_codecs\nencode\n.", "b'ab'"},
+      {"(cbuiltins\nfrozenset\n]o.", "frozenset()"},
+      {"\x80\x04\x8c\x08" "builtins\x8c\x03set\x93)}\x92.", "set()"},
+      {"\x80\x02" "c__builtin__\nbytes\n(K\x01K\x02l\x85R.", R"(b'\x01\x02')"},
+      {"\x80\x02" "c__builtin__\nbytearray\n)R.", "b''"},
+      {"\x80\x02" "c_codecs\nencode\nX\x02\x00\x00\x00\xc3\xbfX\x07\x00\x00\x00Latin-1\x86R."s, R"(b'\xff')"},
+      {"I7\np18446744073709551615\n0(g18446744073709551615\nl.", "[7]"},
+      {"K\x07r\xff\xff\xff\xff" "0(j\xff\xff\xff\xffl.", "[7]"},
+      {"(K\x01" "2t.", "(1, 1)"},
+      {"\x80\x04\x8f(K\x01K\x02\x90.", "{1, 2}"},
+      {"(K\x01K\x02" "d.", "{1: 2}"},
+      {"]Nb.", "[]"},
+      {"\x8a\x00."s, "0"},
+      {"\x8b\x03\x00\x00\x00\xff\xff\x00."s, "65535"},
+      {"\x80\x04\x95\x03\x00\x00\x00\x00\x00\x00\x00N\x94."s, "None"},
+  };
+  for (const Case& c : cases) CHECK_STR(render(c.bytes), c.expected);
+}
+
+void failure_texts() {
+  struct Case {
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", eval_error(0, "EOF while parsing")},
+      {"\x80\x03J\x01", eval_error(4, "EOF while parsing")},
+      {"\x80\x03N", eval_error(3, "EOF while parsing")},
+      {"I12", eval_error(3, "EOF while parsing")},
+      {"\x80\x03.", eval_error(2, "pickle stack underflow")},
+      {"N(a.", eval_error(2, "pickle stack underflow")},  // APPEND may not reach below the mark
+      {"]N(Ne.", eval_error(4, "invalid stack top, expected list, got None")},
+      {"1.", eval_error(0, "pickle stack underflow")},
+      {"(K\x01" "d.", eval_error(3, "pickle stack underflow")},
+      {"T\xff\xff\xff\xff", eval_error(0, "negative length prefix")},
+      {"\x8b\x00\x00\x00\x80"s, eval_error(0, "negative length prefix")},
+      {"X\x01\x00\x00\x00\xff."s, eval_error(0, "string is not UTF-8 encoded")},
+      {"\x8c\x03\xed\xa0\x80.", eval_error(0, "string is not UTF-8 encoded")},  // a surrogate
+      {"cbuiltins\n\xff\n.", eval_error(0, "string is not UTF-8 encoded")},
+      {"}Na.", eval_error(2, "invalid stack top, expected list, got dict")},
+      {"]K\x01K\x02s.", eval_error(5, "invalid stack top, expected dict, got list")},
+      {"K\x01)R.", eval_error(3, "invalid stack top, expected global, got int")},
+      {"cbuiltins\nset\nK\x01R.", eval_error(16, "invalid stack top, expected tuple, got int")},
+      {"K\x01\x8c\x03set\x93.", eval_error(7, "invalid stack top, expected str, got int")},
+      {"}]Ns.", eval_error(3, "dict key or set item not hashable")},
+      {"\x8f(}\x90.", eval_error(3, "dict key or set item not hashable")},
+      {"(]\x91.", eval_error(2, "dict key or set item not hashable")},
+      {"cbuiltins\nset\n.", eval_error(14, "unresolved global reference")},
+      {"(cbuiltins\nset\nl.", eval_error(16, "unresolved global reference")},
+      {"}cbuiltins\nset\nNs.", eval_error(16, "unresolved global reference")},
+      {"cos\nsystem\n.", eval_error(0, "unsupported global: os.system")},
+      {"\x8c\x02os\x8c\x06system\x93.", eval_error(12, "unsupported global: os.system")},
+      {"(Vx\nios\nsystem\n.", eval_error(4, "unsupported global: os.system")},
+      {"h\x05.", eval_error(0, "missing memo with id 5")},
+      {"g4294967296\n.", eval_error(0, "missing memo with id 4294967296")},
+      {"Iabc\n.", eval_error(0, "literal is invalid: abc")},
+      {"I\n.", eval_error(0, "literal is invalid: ")},
+      {"L12LL\n.", eval_error(0, "literal is invalid: 12LL")},
+      {"F1.5x\n.", eval_error(0, "literal is invalid: 1.5x")},
+      {"S'abc\n.", eval_error(0, "literal is invalid: 'abc")},
+      {"S'a\\x4'\n.", eval_error(0, "literal is invalid: 'a\\x4'")},
+      {"Vx\\u12\n.", eval_error(0, "literal is invalid: x\\u12")},
+      {"V\\ud800\n.", eval_error(0, "literal is invalid: \\ud800")},
+      {"g18446744073709551616\n.", eval_error(0, "literal is invalid: 18446744073709551616")},
+      {"I\xff\n.", eval_error(0, "literal is invalid: \xef\xbf\xbd")},  // echoed as valid UTF-8
+      {"N.N", eval_error(2, "trailing bytes found")},
+      {"\x80\x02" "c_codecs\nencode\nX\x02\x00\x00\x00\xc4\x80X\x06\x00\x00\x00latin1\x86R."s,
+       eval_error(37, "invalid value: code point U+0100 is not latin-1")},
+      {"\x80\x02" "c_codecs\nencode\nX\x01\x00\x00\x00" "aX\x05\x00\x00\x00" "ascii\x86R."s,
+       eval_error(35, "invalid value: unsupported encoding 'ascii'")},
+      {"cbuiltins\nbytes\n(K\x01M\x00\x01l\x85R."s, eval_error(24, "invalid value: bytes must be in range(0, 256)")},
+      {"cbuiltins\nset\nK\x01\x85R.", eval_error(17, "invalid value: unsupported arguments for builtins.set")},
+      {"cbuiltins\nset\n)}\x8c\x01kNs\x92.", eval_error(21, "invalid value: keyword arguments are not supported")},
+      {"]}\x8c\x01kNsb.", eval_error(7, "invalid value: object state is not supported")},
+  };
+  for (const Case& c : cases) CHECK_STR(render(c.bytes), c.expected);
+}
+
+}  // namespace
+
+int main() {
+  python_plain_data_in_every_protocol();
+  python_batched_and_self_referencing_lists();
+  text_opcodes_and_rare_forms();
+  failure_texts();
+  CHECK_MAIN_RETURN();
+}
