@@ -203,11 +203,8 @@ inline DQuat slerp(const DQuat& q, const DQuat& end, double s) {
   return as_quat((a * std::sin(theta * (1.0 - s)) + b * std::sin(theta * s)) * (1.0 / std::sin(theta)));
 }
 // The clamp only guards against a rounding excess above 1; a NaN dot stays NaN.
-inline double angle_between(const DQuat& a, const DQuat& b) {
-  double d = std::fabs(dot(a, b));
-  if (d > 1.0) d = 1.0;
-  return 2.0 * std::acos(d);
-}
+// min(|dot|, 1) by the library's min rule: a NaN dot yields 1, so the angle is 0 rather than NaN.
+inline double angle_between(const DQuat& a, const DQuat& b) { return 2.0 * std::acos(min_rule(std::fabs(dot(a, b)), 1.0)); }
 // Returns rhs itself once the two are within 1e-4 rad; a negative max_angle turns away from rhs.
 inline DQuat rotate_towards(const DQuat& q, const DQuat& rhs, double max_angle) {
   double a = angle_between(q, rhs);
@@ -253,6 +250,7 @@ inline EulerAngles to_euler(const DQuat& q, EulerOrder order) {
 // ---- predicates -----------------------------------------------------------------------------------------
 
 // True when the rotation angle is below 2.8272965492323474e-07 rad; a NaN w compares false.
+// Unlike angle_between, a NaN w must answer false, so the clamp here lets NaN through to acos.
 inline bool is_near_identity(const DQuat& q) {
   double w = std::fabs(q.c[3]);
   if (w > 1.0) w = 1.0;
