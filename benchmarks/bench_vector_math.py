@@ -1,10 +1,11 @@
-"""Per-call cost of the value classes against PyGLM's double-precision types and plain tuples.
+"""Per-call cost of the value classes against PyGLM's double-precision types, plain tuples and NumPy.
 
 Run after `pip install '.[bench]'`:  python benchmarks/bench_vector_math.py [--repeat 7] [--number 200000]
 
-Each row times the same operation on tarnwick, PyGLM and (where meaningful) a tuple-based Python
-implementation, in one process and one run; the ratio columns are baseline time / tarnwick time, so a
-value above 1 means tarnwick is faster.
+Each row times the same operation on tarnwick, PyGLM and (where meaningful) a third baseline, in one
+process and one run: tuple-based Python for the vector table, NumPy for the rotation and matrix table.
+The ratio columns are baseline time / tarnwick time, so a value above 1 means tarnwick is faster; a
+baseline without a counterpart for a row prints nan.
 """
 import argparse
 import math
@@ -12,6 +13,7 @@ import pickle
 import timeit
 
 import glm
+import numpy as np
 
 import tarnwick as tw
 
@@ -50,18 +52,49 @@ def vec3_rows():
     ]
 
 
+def rotation_matrix_rows():
+    # PyGLM's Euler constructor is dquat(dvec3(a, b, c)): rotations about fixed X, then Y, then Z, which is
+    # EulerRot.XYZEx here. It has no Euler constructor for matrices, so that row goes through the quaternion.
+    a, b, c = 0.3, -0.7, 1.1
+    XYZEx = tw.EulerRot.XYZEx
+    v, gv, nv = tw.Vec3(1.0, 2.0, 3.0), glm.dvec3(1.0, 2.0, 3.0), np.array([1.0, 2.0, 3.0])
+    q, gq = tw.Quat.from_euler(XYZEx, a, b, c), glm.dquat(glm.dvec3(a, b, c))
+    m3 = tw.Mat3.from_euler(XYZEx, a, b, c)
+    gm3, nm3 = glm.dmat3(gq), m3.to_numpy()
+    m4 = tw.Mat4.from_scale_rotation_translation(tw.Vec3(1.0, 2.0, 0.5), q, tw.Vec3(4.0, -5.0, 6.0))
+    gm4 = glm.translate(glm.dmat4(1.0), glm.dvec3(4.0, -5.0, 6.0)) * glm.dmat4(gq) * glm.scale(
+        glm.dmat4(1.0), glm.dvec3(1.0, 2.0, 0.5))
+    nm4 = m4.to_numpy()
+    af = tw.Affine3.from_scale_rotation_translation(tw.Vec3(1.0, 2.0, 0.5), q, tw.Vec3(4.0, -5.0, 6.0))
+    af_lin, af_t = af.to_numpy()[:, :3].copy(), af.to_numpy()[:, 3].copy()
+    Q, M3 = tw.Quat, tw.Mat3
+    return [
+        ("q * v", lambda: q * v, lambda: gq * gv, None),
+        ("q * q", lambda: q * q, lambda: gq * gq, None),
+        ("m3 * v", lambda: m3 * v, lambda: gm3 * gv, lambda: nm3 @ nv),
+        ("m4 * m4", lambda: m4 * m4, lambda: gm4 * gm4, lambda: nm4 @ nm4),
+        ("Mat3.from_euler", lambda: M3.from_euler(XYZEx, a, b, c), lambda: glm.dmat3(glm.dquat(glm.dvec3(a, b, c))),
+         None),
+        ("Quat.from_euler", lambda: Q.from_euler(XYZEx, a, b, c), lambda: glm.dquat(glm.dvec3(a, b, c)), None),
+        ("m4.inverse()", lambda: m4.inverse(), lambda: glm.inverse(gm4), lambda: np.linalg.inv(nm4)),
+        # PyGLM has no affine type; NumPy composes the 3x3 parts and moves the translation.
+        ("Affine3 * Affine3", lambda: af * af, None, lambda: (af_lin @ af_lin, af_lin @ af_t + af_t)),
+    ]
+
+
 def best(fn, number, repeat):
     return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
 
 
-def run(rows, number, repeat):
-    print(f"{'operation':<28}{'tarnwick ns':>13}{'PyGLM ns':>11}{'tuple ns':>11}{'PyGLM/tw':>10}{'tuple/tw':>10}")
+def run(rows, number, repeat, third="tuple"):
+    print(f"{'operation':<28}{'tarnwick ns':>13}{'PyGLM ns':>11}{third + ' ns':>11}{'PyGLM/tw':>10}{third + '/tw':>10}")
     worst = math.inf
     for name, ours, glm_fn, plain in rows:
         t = best(ours, number, repeat)
-        g = best(glm_fn, number, repeat)
+        g = best(glm_fn, number, repeat) if glm_fn else math.nan
         p = best(plain, number, repeat) if plain else math.nan
-        worst = min(worst, g / t)
+        if glm_fn:
+            worst = min(worst, g / t)
         print(f"{name:<28}{t * 1e9:>13.1f}{g * 1e9:>11.1f}{p * 1e9:>11.1f}{g / t:>10.2f}{p / t:>10.2f}")
     print(f"worst PyGLM/tarnwick ratio: {worst:.2f}")
 
@@ -72,6 +105,8 @@ def main():
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
     run(vec3_rows(), args.number, args.repeat)
+    print()
+    run(rotation_matrix_rows(), args.number, args.repeat, third="NumPy")
 
 
 if __name__ == "__main__":

@@ -105,6 +105,7 @@ double twos_complement_to_double(std::string_view le) {
   std::uint64_t head = 0;
   for (std::size_t i = bit_length; i-- > shift;) head = (head << 1) | bit(i);
   for (std::size_t i = 0; i < shift && (head & 1) == 0; ++i) head |= bit(i);
+  // Any shift past 4096 overflows to infinity anyway; the clamp keeps it a valid int.
   const double value = std::ldexp(static_cast<double>(head), static_cast<int>(std::min<std::size_t>(shift, 4096)));
   return is_negative(le) ? -value : value;
 }
@@ -119,7 +120,7 @@ std::string twos_complement_to_decimal(std::string_view le) {
       chunk /= 10;
     }
   }
-  if (reversed.empty()) reversed = "0";
+  if (reversed.empty()) reversed.push_back('0');
   if (is_negative(le)) reversed += '-';
   return std::string(reversed.rbegin(), reversed.rend());
 }

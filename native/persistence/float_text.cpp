@@ -22,7 +22,10 @@ Digits shortest_digits(double magnitude) {
   for (char c : text.substr(0, e)) {
     if (c != '.') out.digits += c;
   }
-  out.point = std::atoi(std::string(text.substr(e + 1)).c_str()) + 1;
+  std::string_view exponent = text.substr(e + 1);
+  if (exponent[0] == '+') exponent.remove_prefix(1);  // from_chars takes no plus sign
+  std::from_chars(exponent.data(), exponent.data() + exponent.size(), out.point);
+  ++out.point;
   return out;
 }
 
@@ -40,7 +43,7 @@ std::string python_float_repr(double v) {
   std::string out = std::signbit(v) ? "-" : "";
   if (d.point <= -4 || d.point > 16) {
     out += d.digits[0];
-    if (d.digits.size() > 1) out += "." + d.digits.substr(1);
+    if (d.digits.size() > 1) out.append(1, '.').append(d.digits, 1);
     const int exponent = d.point - 1;
     out += exponent < 0 ? "e-" : "e+";
     const std::string exponent_digits = std::to_string(std::abs(exponent));

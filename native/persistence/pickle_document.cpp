@@ -3,6 +3,9 @@
 #include <algorithm>
 
 namespace tarnwick::persistence {
+namespace {
+constexpr std::size_t kMaxDepth = 512;  // also named in the failure text below
+}  // namespace
 
 std::optional<std::string> Document::check_tree(std::uint64_t weight_limit) const {
   enum : std::uint8_t { kUnseen, kOnPath, kDone };

@@ -72,7 +72,7 @@ class Document {
   };
 
   // Checks the value reachable from the root: no container inside itself, no Global, at most
-  // kMaxDepth nested containers, and an expanded size (shared values counted at every use,
+  // 512 nested containers, and an expanded size (shared values counted at every use,
   // strings by their bytes) within weight_limit. Returns the failure text.
   std::optional<std::string> check_tree(std::uint64_t weight_limit) const;
 
@@ -83,8 +83,6 @@ class Document {
   std::string text_;
   NodeId root_ = 0;
 };
-
-inline constexpr std::size_t kMaxDepth = 512;
 
 // Runs the pickle machine over `bytes`. On failure returns "eval error at offset N: TEXT".
 std::optional<std::string> decode_pickle(std::string_view bytes, Document& out);

@@ -161,7 +161,8 @@ std::string quote_opcode(std::uint8_t byte) {
 
 class PickleMachine {
  public:
-  PickleMachine(std::string_view input, Document& doc) : in_(input), doc_(doc), input_size_(input.size()) {}
+  PickleMachine(std::string_view input, Document& doc)
+      : in_(input), doc_(doc), budget_(std::max(kMinExpansionBudget, kExpansionFactor * input.size())) {}
 
   void run() {
     do {
@@ -181,6 +182,12 @@ class PickleMachine {
   }
   [[noreturn]] void fail_unsupported_arguments(Builtin builtin) const {
     fail(std::string("invalid value: unsupported arguments for ") + builtin_name(builtin));
+  }
+  // Reductions copy their argument's contents, and a memo-shared argument can be passed any number
+  // of times, so the copies draw on the same budget as the expanded tree.
+  void charge_copy(std::size_t units) {
+    copied_ += units;
+    if (copied_ > budget_) fail("invalid value: shared references expand the data too much");
   }
 
   bool step(std::uint8_t opcode);
@@ -332,7 +339,8 @@ class PickleMachine {
 
   Reader in_;
   Document& doc_;
-  std::size_t input_size_;
+  std::uint64_t budget_;
+  std::uint64_t copied_ = 0;
   std::size_t op_offset_ = 0;
   Items stack_;
   std::vector<std::size_t> marks_;
@@ -487,8 +495,7 @@ void PickleMachine::finish() {
   const NodeId result = pop();
   if (!in_.at_end()) throw EvalFailure{in_.offset(), "trailing bytes found"};
   doc_.root_ = result;
-  const std::uint64_t budget = std::max(kMinExpansionBudget, kExpansionFactor * input_size_);
-  if (std::optional<std::string> failure = doc_.check_tree(budget)) fail(std::move(*failure));
+  if (std::optional<std::string> failure = doc_.check_tree(budget_)) fail(std::move(*failure));
 }
 
 NodeId PickleMachine::make_integer(std::string_view twos_complement) {
@@ -598,6 +605,7 @@ NodeId PickleMachine::call_builtin(Builtin builtin, const Items& args) {
 NodeId PickleMachine::make_set(Kind kind, Builtin builtin, const Items& args) {
   if (args.empty()) return make_container(kind, {});
   if (args.size() != 1 || !is_sequence(args[0])) fail_unsupported_arguments(builtin);
+  charge_copy(children_of(args[0]).size());
   Items items = children_of(args[0]);
   for (NodeId item : items) check_hashable(item);
   return make_container(kind, std::move(items));
@@ -614,6 +622,7 @@ NodeId PickleMachine::make_bytes(Builtin builtin, const Items& args) {
     return add(alias);
   }
   if (kind_of(source) != Kind::List && kind_of(source) != Kind::Tuple) fail_unsupported_arguments(builtin);
+  charge_copy(children_of(source).size());
   std::string bytes;
   for (NodeId item : children_of(source)) {
     if (kind_of(item) != Kind::Int) fail_unsupported_arguments(builtin);
@@ -632,6 +641,7 @@ NodeId PickleMachine::encode_latin1(Builtin builtin, const Items& args) {
   const std::string_view encoding = text_of(args[1]);
   if (!is_latin1_name(encoding)) fail("invalid value: unsupported encoding '" + std::string(encoding) + "'");
   const std::string_view text = text_of(args[0]);
+  charge_copy(text.size());
   std::string bytes;
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t cp = *decode_utf8(text, pos);  // Str payloads are validated on entry

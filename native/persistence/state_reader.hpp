@@ -5,6 +5,7 @@
 //     read_record(root, kSphereLayout, [&](std::size_t field, Node value) { ... });
 //   });
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -123,6 +124,7 @@ void check_all_fields(std::uint64_t seen, const RecordLayout& layout);
 template <class F>
 void read_record(Node n, const RecordLayout& layout, F&& field) {
   const std::size_t field_count = layout.fields.size();
+  assert(field_count <= 64);
   if (n.kind() == Kind::Dict) {
     std::uint64_t seen = 0;
     for (std::size_t entry = 0; entry < n.size(); ++entry) {

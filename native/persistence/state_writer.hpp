@@ -13,12 +13,12 @@ class StateWriter {
  public:
   StateWriter();  // emits PROTO 3
 
-  void f64(double v);      // BINFLOAT
-  void f32(float v);       // widened exactly to double, then BINFLOAT
+  void f64(double v);           // BINFLOAT
+  void f32(float v);            // widened exactly to double, then BINFLOAT
   void u32(std::uint32_t v);    // BININT below 2^31, else LONG1 with 5 bytes
   void count(std::uint64_t v);  // BININT below 2^31, else LONG1 with 9 bytes
-  void boolean(bool v);    // NEWTRUE / NEWFALSE
-  void none();             // NONE
+  void boolean(bool v);         // NEWTRUE / NEWFALSE
+  void none();                  // NONE
 
   // MARK ... TUPLE; a tuple always has at least one element.
   void begin_tuple();

@@ -1,5 +1,6 @@
 // The pickle machine (stage 1 of state reading) against Python's own pickler as the oracle, its
 // failure texts, and hostile inputs.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,117 @@ void failure_texts() {
   for (const Case& c : cases) CHECK_STR(render(c.bytes), c.expected);
 }
 
+
+void unsupported_opcodes_are_quoted() {
+  struct Case {
+    unsigned char byte;
+    const char* quoted;
+  };
+  const Case cases[] = {
+      {'P', "'P'"},  // PERSID
+      {'Q', "'Q'"},  // BINPERSID
+      {0x82, "'\\u{82}'"}, {0x83, "'\\u{83}'"}, {0x84, "'\\u{84}'"},  // EXT1, EXT2, EXT4
+      {0x97, "'\\u{97}'"}, {0x98, "'\\u{98}'"},                       // out-of-band buffers
+      {0x00, "'\\0'"}, {'\t', "'\\t'"}, {'\n', "'\\n'"}, {'\r', "'\\r'"}, {'\'', "'\\''"},
+      {'\\', "'\\\\'"}, {0x1b, "'\\u{1b}'"}, {0x7f, "'\\u{7f}'"}, {0xad, "'\\u{ad}'"},
+      {'"', "'\"'"}, {'z', "'z'"}, {0xa0, "'\xc2\xa0'"}, {0xff, "'\xc3\xbf'"},
+  };
+  for (const Case& c : cases) {
+    CHECK_STR(render("N"s + static_cast<char>(c.byte)), eval_error(1, std::string("unsupported opcode ") + c.quoted));
+  }
+}
+
+std::string le64(std::uint64_t v) {
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// Length prefixes are checked against the bytes that remain before anything is allocated, and
+// memo ids index a map, so none of these can make the decoder reserve memory.
+void hostile_lengths_and_memo_ids() {
+  const std::string eof_cases[] = {
+      "\x8d"s + le64(std::uint64_t{1} << 63),  // BINUNICODE8
+      "\x8e"s + le64(~std::uint64_t{0}),       // BINBYTES8
+      "\x96"s + le64(~std::uint64_t{0} >> 1),  // BYTEARRAY8
+      "\x95"s + le64(~std::uint64_t{0}) + "N.",  // FRAME
+      "X\xff\xff\xff\xff" "abc."s,              // BINUNICODE
+      "B\xff\xff\xff\xff" "abc."s,              // BINBYTES
+      "T\xff\xff\xff\x7f" "abc."s,              // BINSTRING
+      "\x8b\xff\xff\xff\x7f" "abc."s,           // LONG4
+  };
+  for (const std::string& bytes : eof_cases) CHECK_STR(render(bytes), eval_error(bytes.size(), "EOF while parsing"));
+  CHECK_STR(render("\x95"s + le64(2) + "N."), "None");
+
+  CHECK_STR(render("N\x94\x94h\x01."), "None");  // MEMOIZE numbers entries like Python's len(memo)
+  CHECK_STR(render("Nr\xff\xff\xff\xff" "0j\xff\xff\xff\xff."), "None");
+  CHECK_STR(render("Nr\xff\xff\xff\xff" "0j\xfe\xff\xff\xff."), eval_error(7, "missing memo with id 4294967294"));
+}
+
+// Integers are kept exactly up to 16384 bits; decimal literals of that size round-trip.
+void integer_width_limit() {
+  const std::string widest = "1" + std::string(4931, '0');  // 10^4931 < 2^16383
+  CHECK_STR(render("L" + widest + "L\n."), widest);
+  CHECK_STR(render("L-" + widest + "\n."), "-" + widest);
+  CHECK_STR(render("L1" + std::string(4932, '0') + "\n."), eval_error(0, "invalid value: integer wider than 16384 bits"));
+  const std::string long4 = "\x8b\x01\x08\x00\x00"s;  // LONG4 with 2049 bytes
+  CHECK_STR(render(long4 + std::string(2048, '\0') + "\x01."), eval_error(0, "invalid value: integer wider than 16384 bits"));
+  // Redundant sign bytes do not count: this is -1.
+  CHECK_STR(render(long4 + std::string(2049, '\xff') + "."), "-1");
+}
+
+void every_prefix_of_a_valid_state_fails_with_eof() {
+  for (const std::string& hex : kPlainData) {
+    const std::string bytes = from_hex(hex);
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+      CHECK_STR(render(bytes.substr(0, n)), eval_error(n, "EOF while parsing"));
+    }
+  }
+}
+
+std::string nested_lists(std::size_t depth) {
+  return std::string(depth, ']') + std::string(depth - 1, 'a') + ".";
+}
+
+void nesting_depth_is_limited_without_recursion() {
+  CHECK_STR(render(nested_lists(512)).substr(0, 4), "[[[[");
+  CHECK_STR(render(nested_lists(513)), eval_error(1025, "invalid value: nesting deeper than 512 levels"));
+  CHECK_STR(render(nested_lists(100000)), eval_error(199999, "invalid value: nesting deeper than 512 levels"));
+  CHECK_STR(render("N" + std::string(100000, '\x85') + "."), eval_error(100001, "invalid value: nesting deeper than 512 levels"));
+}
+
+void shared_reference_expansion_is_bounded() {
+  const std::string too_much = "invalid value: shared references expand the data too much";
+  // Each level is a list holding the previous one twice: 2^40 values from 400 bytes.
+  std::string bomb = "]";
+  for (int level = 0; level < 40; ++level) bomb += "q\x00" "0(h\x00h\x00l"s;
+  CHECK_STR(render(bomb + "."), eval_error(bomb.size(), too_much));
+
+  // set(L) copies L, so calling it again and again on one memoized list of 1000 items would
+  // multiply memory while the result is discarded by POP.
+  std::string copies = "(" + std::string(1000, 'N') + "lq\x00" "0cbuiltins\nset\nq\x01" "0"s;
+  const std::size_t first_call = copies.size();
+  for (int call = 0; call < 100; ++call) copies += "h\x01h\x00\x85R0"s;
+  // The budget for this small input is 2^16 copied items: the 66th call exceeds it.
+  CHECK_STR(render(copies + "N."), eval_error(first_call + 65 * 7 + 5, too_much));
+}
+
+// Corrupting any byte of real states must give a value or a description, never a fault (the
+// sanitizer build turns out-of-bounds access into a failure).
+void corrupted_states_never_fault() {
+  const unsigned char replacements[] = {0x00, 0xff, '(', '.', 'N', 0x80};
+  for (const std::string& hex : {kPlainData[0], kPlainData[4]}) {
+    const std::string bytes = from_hex(hex);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      for (unsigned char r : replacements) {
+        std::string mutated = bytes;
+        mutated[i] = static_cast<char>(r);
+        CHECK(!render(mutated).empty());
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -243,5 +355,12 @@ int main() {
   python_batched_and_self_referencing_lists();
   text_opcodes_and_rare_forms();
   failure_texts();
+  unsupported_opcodes_are_quoted();
+  hostile_lengths_and_memo_ids();
+  integer_width_limit();
+  every_prefix_of_a_valid_state_fails_with_eof();
+  nesting_depth_is_limited_without_recursion();
+  shared_reference_expansion_is_bounded();
+  corrupted_states_never_fault();
   CHECK_MAIN_RETURN();
 }

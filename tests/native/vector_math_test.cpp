@@ -108,9 +108,7 @@ void test_euler_table_matches_names() {
     const EulerParams& p = euler_params(o);
     int first = axis_of(name[0]), middle = axis_of(name[1]), last = axis_of(name[2]);
     int leftmost = ex ? last : first;
-    int leftmost_neighbour = middle;
-    if (p.i != leftmost || p.intrinsic == ex || p.repeated != (first == last) ||
-        p.odd != (leftmost_neighbour == (leftmost + 1) % 3)) {
+    if (p.i != leftmost || p.intrinsic == ex || p.repeated != (first == last) || p.odd != (middle == (leftmost + 1) % 3)) {
       check::fail(__FILE__, __LINE__, "parameters of " + name);
     }
     for (int m = 0; m < n; ++m) CHECK(euler_order_name(order_at(m)) != euler_order_name(o));

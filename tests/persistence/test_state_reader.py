@@ -5,7 +5,7 @@ import struct
 import pytest
 
 from tarnwick import Vec2, Vec3, Vec4
-from tests.conftest import same_bits
+from tests.helpers import same_bits
 
 PROTOCOLS = range(0, pickle.HIGHEST_PROTOCOL + 1)
 

@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 from tarnwick import Vec2, Vec3, Vec4
-from tests.conftest import same_bits
+from tests.helpers import same_bits
 
 
 def test_defaults_text_and_sequence():

@@ -4,7 +4,7 @@ import pickle
 import pytest
 
 from tarnwick import Vec2, Vec3, Vec4
-from tests.conftest import bits, same_bits
+from tests.helpers import bits, same_bits, siphash13_words
 
 NAN = float("nan")
 INF = float("inf")
@@ -65,47 +65,10 @@ def test_hash_is_siphash_of_bit_patterns():
     # Compared with an independent model of SipHash-1-3 (zero key) over the little-endian words.
     assert hash(Vec3(1, 2, 3)) == hash(Vec3(1.0, 2.0, 3.0))
     assert hash(Vec3(0, 0, 0)) != hash(Vec3(-0.0, 0, 0))
-    assert hash(Vec3(1, 2, 3)) == _siphash13_words([1.0, 2.0, 3.0])
-    assert hash(Vec3.NAN) == _siphash13_words([NAN] * 3)
-    assert hash(Vec2(5, -1)) == _siphash13_words([5.0, -1.0])
-    assert hash(Vec4(1, 2, 3, 4)) == _siphash13_words([1.0, 2.0, 3.0, 4.0])
-
-
-def _siphash13_words(values):
-    import struct
-
-    mask = (1 << 64) - 1
-
-    def rotl(x, b):
-        return ((x << b) | (x >> (64 - b))) & mask
-
-    v0, v1, v2, v3 = 0x736F6D6570736575, 0x646F72616E646F6D, 0x6C7967656E657261, 0x7465646279746573
-
-    def sipround():
-        nonlocal v0, v1, v2, v3
-        v0 = (v0 + v1) & mask; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32)
-        v2 = (v2 + v3) & mask; v3 = rotl(v3, 16); v3 ^= v2
-        v0 = (v0 + v3) & mask; v3 = rotl(v3, 21); v3 ^= v0
-        v2 = (v2 + v1) & mask; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32)
-
-    data = b"".join(struct.pack("<d", x) for x in values)
-    for i in range(0, len(data) - len(data) % 8, 8):
-        m = int.from_bytes(data[i:i + 8], "little")
-        v3 ^= m
-        sipround()
-        v0 ^= m
-    tail = data[len(data) - len(data) % 8:]
-    b = ((len(data) & 0xFF) << 56) | int.from_bytes(tail, "little")
-    v3 ^= b
-    sipround()
-    v0 ^= b
-    v2 ^= 0xFF
-    for _ in range(3):
-        sipround()
-    h = v0 ^ v1 ^ v2 ^ v3
-    if h >= 1 << 63:
-        h -= 1 << 64
-    return -2 if h == -1 else h
+    assert hash(Vec3(1, 2, 3)) == siphash13_words([1.0, 2.0, 3.0])
+    assert hash(Vec3.NAN) == siphash13_words([NAN] * 3)
+    assert hash(Vec2(5, -1)) == siphash13_words([5.0, -1.0])
+    assert hash(Vec4(1, 2, 3, 4)) == siphash13_words([1.0, 2.0, 3.0, 4.0])
 
 
 @pytest.mark.parametrize(
