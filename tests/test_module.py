@@ -1,11 +1,15 @@
 import dataclasses
+import gc
+import subprocess
+import sys
+import textwrap
 import weakref
 
 import pytest
 
 import _tarnwick
 import tarnwick
-from tarnwick import Shape, Vec2, Vec3, Vec4
+from tarnwick import EulerRot, Shape, Vec2, Vec3, Vec4
 
 ORDER = [
     "EulerRot", "Vec2", "Vec3", "Vec4", "Quat", "Mat3", "Mat4", "Affine3", "Sphere", "Capsule", "Cuboid",
@@ -14,6 +18,7 @@ ORDER = [
     "Polyline", "Spline",
 ]
 STANDARD = {"__name__", "__doc__", "__package__", "__loader__", "__spec__", "__file__"}
+CLASSES = [getattr(_tarnwick, n) for n in ORDER if hasattr(_tarnwick, n)]
 
 
 def test_module_binds_only_classes_in_registration_order():
@@ -26,7 +31,7 @@ def test_module_binds_only_classes_in_registration_order():
         assert getattr(tarnwick, n) is getattr(_tarnwick, n)
 
 
-@pytest.mark.parametrize("cls", [Vec2, Vec3, Vec4, Shape])
+@pytest.mark.parametrize("cls", CLASSES, ids=lambda c: c.__name__)
 def test_class_type_properties(cls):
     assert cls.__module__ == "tarnwick"
     assert cls.__qualname__ == cls.__name__
@@ -34,6 +39,22 @@ def test_class_type_properties(cls):
     with pytest.raises(TypeError):
         type("Sub", (cls,), {})
     assert not cls.__doc__
+    for value in [v for v in vars(cls).values() if type(v) is cls][:1]:
+        assert not gc.is_tracked(value)
+        with pytest.raises(TypeError):
+            weakref.ref(value)
+        with pytest.raises(AttributeError):
+            value.anything = 1
+    if cls in (EulerRot, Shape):
+        assert not hasattr(cls, "__getnewargs_ex__") and not hasattr(cls, "abs_diff_eq")
+    else:
+        value = next(v for v in vars(cls).values() if type(v) is cls)
+        args, kwargs = value.__getnewargs_ex__()
+        assert args == () and list(kwargs) == ["__pickle_state__"] and type(kwargs["__pickle_state__"]) is bytes
+        assert cls(**kwargs) == value
+        fields = [f.name for f in dataclasses.fields(cls)]
+        assert list(value.__dict__) == fields
+        assert all(value.__dict__[f] == getattr(value, f) for f in fields)
 
 
 def test_text_signatures():
@@ -55,6 +76,8 @@ def test_instances_are_immutable_values_without_dict_or_weakrefs():
         weakref.ref(v)
     with pytest.raises(AttributeError):
         v.__dict__ = {}
+    with pytest.raises(AttributeError):
+        del v.__dict__
 
 
 def test_shape_marker():
@@ -62,6 +85,52 @@ def test_shape_marker():
         Shape()
     assert Shape.__dataclass_fields__ == {}
     assert not isinstance(Vec3(), Shape)
+    assert set(vars(Shape)) - {"__doc__"} == {"__dict__", "__dataclass_fields__"}
+    assert not hasattr(EulerRot.XYZ, "__dict__")
+    assert not hasattr(EulerRot, "__dataclass_fields__")
+
+
+def test_internal_failure_is_a_direct_base_exception_outside_the_module():
+    with pytest.raises(BaseException) as e:
+        Vec2(0, 0).rotate_towards(Vec2(1, 0), 0.5)
+    assert type(e.value).__bases__ == (BaseException,)
+    assert not isinstance(e.value, Exception)
+    assert type(e.value).__name__ not in vars(_tarnwick)
+
+
+def run_isolated(code):
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
+                          check=True).stdout
+
+
+def test_class_creation_failure_is_wrapped_and_import_can_be_retried():
+    out = run_isolated("""
+        import dataclasses
+        real = dataclasses.make_dataclass
+        calls = []
+        def failing(*args, **kwargs):
+            calls.append(args)
+            if len(calls) == 2:
+                raise KeyError("boom")
+            if len(calls) == 3:
+                return type("NoFields", (), {"__dataclass_fields__": [1]})
+            return real(*args, **kwargs)
+        dataclasses.make_dataclass = failing
+        for attempt in range(2):
+            try:
+                import _tarnwick
+            except RuntimeError as e:
+                print(e, "|", type(e.__cause__).__name__, e.__cause__)
+        dataclasses.make_dataclass = real
+        import _tarnwick
+        print(calls[0], _tarnwick.Vec4.__dataclass_fields__.keys())
+    """)
+    assert out.splitlines() == [
+        "An error occurred while initializing `Vec3.__dict__` | KeyError 'boom'",
+        "An error occurred while initializing `Vec3.__dict__` | RuntimeError make_dataclass did not expose "
+        "__dataclass_fields__: expected dict, got list",
+        "('_TarnwickDataclassShape', ['x', 'y']) dict_keys(['x', 'y', 'z', 'w'])",
+    ]
 
 
 def test_dataclass_protocol():

@@ -37,10 +37,12 @@ PyObject* numpy_matrix(const double* cols, std::size_t rows, std::size_t ncols) 
 }
 
 // The array argument kind: float64 arrays of the right dimensionality pass through; anything else goes
-// through NumPy's own conversion, whose errors propagate.
+// through NumPy's own conversion, whose errors propagate. FORCECAST gives that conversion the casting
+// of numpy.asarray(obj, dtype=float64), so object and long-double arrays convert like everywhere else.
 static PyArrayObject* as_float64(PyObject* obj, int ndim) {
   if (!numpy_ready()) return nullptr;
-  PyObject* arr = PyArray_FromAny(obj, PyArray_DescrFromType(NPY_FLOAT64), ndim, ndim, NPY_ARRAY_ALIGNED, nullptr);
+  PyObject* arr = PyArray_FromAny(obj, PyArray_DescrFromType(NPY_FLOAT64), ndim, ndim,
+                                  NPY_ARRAY_ALIGNED | NPY_ARRAY_FORCECAST, nullptr);
   return reinterpret_cast<PyArrayObject*>(arr);
 }
 

@@ -91,7 +91,8 @@ bool convert_all(const Sig& sig, PyObject** objs, std::index_sequence<I...>, con
 // own exception and gains the note naming the parameter.
 template <class... T>
 bool parse(Sig& sig, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames, const Into<T>&... slots) {
-  PyObject* objs[sizeof...(T) + 1];
+  // Sized for any signature: binding fills one entry per parameter, however many of them are converted.
+  PyObject* objs[Sig::kMaxParams];
   if (!sig.bind(args, nargsf, kwnames, objs)) return false;
   return detail::convert_all(sig, objs, std::index_sequence_for<T...>{}, slots...);
 }

@@ -101,13 +101,15 @@ bool to_bytes(PyObject* o, ByteString* result) {
 }
 
 bool to_doubles(PyObject* o, std::size_t n, double* out) {
-  if (PyTuple_CheckExact(o) || PyList_CheckExact(o)) {
-    Py_ssize_t len = PySequence_Fast_GET_SIZE(o);
+  // Only a tuple is read through its item array: an item's __float__ can shrink a list while it is being
+  // read, so lists take the indexed path below, which fetches and holds each item in turn.
+  if (PyTuple_CheckExact(o)) {
+    Py_ssize_t len = PyTuple_GET_SIZE(o);
     if (static_cast<std::size_t>(len) != n) {
       PyErr_Format(PyExc_ValueError, "expected a sequence of length %zu (got %zd)", n, len);
       return false;
     }
-    PyObject** items = PySequence_Fast_ITEMS(o);
+    PyObject** items = &PyTuple_GET_ITEM(o, 0);
     for (std::size_t i = 0; i < n; ++i)
       if (!to_double(items[i], &out[i])) return false;
     return true;

@@ -75,7 +75,8 @@ bool doubles_from_dict_form(PyObject* obj, std::size_t n, double* out) {
   for (std::size_t i = 0; i < n; ++i) {
     Ref item(PySequence_GetItem(obj, static_cast<Py_ssize_t>(i)));
     if (!item) return convert_error_to_value_error();
-    if (!PyFloat_Check(item.get()) && !PyLong_Check(item.get())) {
+    // Any real number is accepted (NumPy scalars included); str, bytes and containers are not numbers.
+    if (!PyFloat_Check(item.get()) && !PyLong_Check(item.get()) && !PyNumber_Check(item.get())) {
       PyErr_Format(PyExc_ValueError, "expected a number at index %zu, got '%s'", i, Py_TYPE(item.get())->tp_name);
       return false;
     }

@@ -77,8 +77,9 @@ static bool fill_class_dict(PyTypeObject* type, const TypeSetup& setup) {
   if (setup.fields && !add_class_attr(dict, "__dataclass_fields__", make_dataclass_fields(setup.fields)))
     return false;
   // Pickling looks for this cache before asking copyreg to compute it; the types are immutable, so
-  // copyreg could never store it and would recompute it in Python on every dump.
-  if (!add_class_attr(dict, "__slotnames__", PyList_New(0))) return false;
+  // copyreg could never store it and would recompute it in Python on every dump. Classes that cannot be
+  // instantiated are never pickled and keep only their documented members.
+  if (type->tp_new && !add_class_attr(dict, "__slotnames__", PyList_New(0))) return false;
   PyType_Modified(type);
   return true;
 }

@@ -93,22 +93,32 @@ std::optional<std::uint64_t> twos_complement_to_uint64(std::string_view le) {
   return value;
 }
 
-double twos_complement_to_double(std::string_view le) {
+namespace {
+
+// Rounds the magnitude once to T: the leading 64 bits, with every lower bit folded into the last one,
+// leave room below either mantissa, so one rounding of that head rounds the whole magnitude.
+template <class T>
+T round_twos_complement(std::string_view le) {
   const Limbs limbs = magnitude(le);
-  if (limbs.empty()) return 0.0;
+  if (limbs.empty()) return T(0);
   const int top_bits = 32 - std::countl_zero(limbs.back());
   const std::size_t bit_length = (limbs.size() - 1) * 32 + static_cast<std::size_t>(top_bits);
   auto bit = [&](std::size_t i) { return (limbs[i / 32] >> (i % 32)) & 1u; };
-  // The leading 64 bits, with every lower bit folded into the last one: 64 bits leave room
-  // below the 53-bit mantissa, so one rounding of this value rounds the whole magnitude.
   const std::size_t shift = bit_length > 64 ? bit_length - 64 : 0;
   std::uint64_t head = 0;
   for (std::size_t i = bit_length; i-- > shift;) head = (head << 1) | bit(i);
   for (std::size_t i = 0; i < shift && (head & 1) == 0; ++i) head |= bit(i);
   // Any shift past 4096 overflows to infinity anyway; the clamp keeps it a valid int.
-  const double value = std::ldexp(static_cast<double>(head), static_cast<int>(std::min<std::size_t>(shift, 4096)));
+  const T value = std::ldexp(static_cast<T>(head), static_cast<int>(std::min<std::size_t>(shift, 4096)));
   return is_negative(le) ? -value : value;
 }
+
+}  // namespace
+
+double twos_complement_to_double(std::string_view le) { return round_twos_complement<double>(le); }
+
+// Not through double: rounding twice can land on a single-precision tie the integer is not on.
+float twos_complement_to_float(std::string_view le) { return round_twos_complement<float>(le); }
 
 std::string twos_complement_to_decimal(std::string_view le) {
   Limbs limbs = magnitude(le);

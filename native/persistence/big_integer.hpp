@@ -22,8 +22,9 @@ std::string_view trim_twos_complement(std::string_view le);
 std::optional<std::int64_t> twos_complement_to_int64(std::string_view le);
 std::optional<std::uint64_t> twos_complement_to_uint64(std::string_view le);
 
-// Correctly rounded (nearest, ties to even); magnitudes beyond the double range give +-inf.
+// Correctly rounded (nearest, ties to even); magnitudes beyond the target range give +-inf.
 double twos_complement_to_double(std::string_view le);
+float twos_complement_to_float(std::string_view le);
 
 std::string twos_complement_to_decimal(std::string_view le);
 

@@ -72,10 +72,14 @@ double read_f64(Node n) {
   return *v;
 }
 
+// Integers round straight to single precision: through double they could round twice.
 float read_f32(Node n) {
-  const std::optional<double> v = as_double(n);
-  if (!v) fail_invalid_type(n, "f32");
-  return round_to_float(*v);
+  switch (n.kind()) {
+    case Kind::Float: return round_to_float(n.real());
+    case Kind::Int: return static_cast<float>(n.integer());
+    case Kind::BigInt: return twos_complement_to_float(n.text());
+    default: fail_invalid_type(n, "f32");
+  }
 }
 
 std::uint32_t read_u32(Node n) {

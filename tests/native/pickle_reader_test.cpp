@@ -205,6 +205,10 @@ void float_fields() {
       {"L36893488147419107329\n.", 0x1.0000000000001p65, 0x1p65f},  // just above the tie
       {"L-18446744073709551617\n.", -0x1p64, -0x1p64f},
       {"L1000000000000000000000000000000\n.", 1e30, 1e30f},
+      // 2^60 + 2^36 + 1 and 2^70 + 2^46 + 1: the nearest doubles sit on single-precision ties, the integers
+      // just above them.
+      {"I1152921573326323713\n.", 0x1.000001p60, 0x1.000002p60f},
+      {"L1180591691086155481089\n.", 0x1.000001p70, 0x1.000002p70f},
       // 2^1024 - 2^970 is the tie between the largest double and 2^1024; one less rounds down.
       {long1_state(std::string(121, '\0') + "\xfc" + std::string(6, '\xff') + '\0'), kInf, INFINITY},
       {long1_state(std::string(121, '\xff') + "\xfb" + std::string(6, '\xff') + '\0'), DBL_MAX, INFINITY},

@@ -334,6 +334,31 @@ def test_degenerate_look_directions_give_nan():
     assert Affine3.look_to_rh(EYE, Vec3(0, 3, 0), Vec3.Y).is_nan()
 
 
+def model_look_to_rh(eye, d, up):
+    """The view transform as written: dir times 1 / length, then the side, up and forward rows."""
+    cross = lambda a, b: [a[1] * b[2] - b[1] * a[2], a[2] * b[0] - b[2] * a[0], a[0] * b[1] - b[0] * a[1]]
+    dot = lambda a, b: a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+    f = [e * (1 / math.sqrt(dot(d, d))) for e in d]
+    s = cross(f, up)
+    s = [e * (1 / math.sqrt(dot(s, s))) for e in s]
+    u = cross(s, f)
+    return [s[0], u[0], -f[0], s[1], u[1], -f[1], s[2], u[2], -f[2], -dot(eye, s), -dot(eye, u), dot(eye, f)]
+
+
+def test_look_transforms_are_bit_exact():
+    rng = np.random.default_rng(9)
+    for _ in range(100):
+        eye, d, up = ([float(e) for e in v] for v in rng.normal(size=(3, 3)) * 3)
+        center = [e + x for e, x in zip(eye, d)]
+        back = [-e for e in d]
+        assert same_bits(Affine3.look_to_rh(eye, d, up).to_cols_array(), model_look_to_rh(eye, d, up))
+        assert same_bits(Affine3.look_to_lh(eye, d, up).to_cols_array(), model_look_to_rh(eye, back, up))
+        d = [c - e for c, e in zip(center, eye)]
+        assert same_bits(Affine3.look_at_rh(eye, center, up).to_cols_array(), model_look_to_rh(eye, d, up))
+        back = [-e for e in d]
+        assert same_bits(Affine3.look_at_lh(eye, center, up).to_cols_array(), model_look_to_rh(eye, back, up))
+
+
 # ---- predicates and approximate comparison ------------------------------------------------------------------
 
 

@@ -377,6 +377,91 @@ def test_look_to():
     assert Mat3.look_to_rh(Vec3(0, 0, 2), up).is_nan()
 
 
+# The closed forms evaluated in their written order, so any reordering that moves the last bit shows up. Each row
+# of the order table is (axis index i, odd, repeated, intrinsic).
+EULER_PARAMS = {
+    "ZYX": (2, 0, 0, 1), "ZXY": (2, 1, 0, 1), "YXZ": (1, 0, 0, 1), "YZX": (1, 1, 0, 1), "XYZ": (0, 1, 0, 1),
+    "XZY": (0, 0, 0, 1), "ZYZ": (2, 0, 1, 1), "ZXZ": (2, 1, 1, 1), "YXY": (1, 0, 1, 1), "YZY": (1, 1, 1, 1),
+    "XYX": (0, 1, 1, 1), "XZX": (0, 0, 1, 1), "ZYXEx": (0, 1, 0, 0), "ZXYEx": (1, 0, 0, 0), "YXZEx": (2, 1, 0, 0),
+    "YZXEx": (0, 0, 0, 0), "XYZEx": (2, 0, 0, 0), "XZYEx": (1, 1, 0, 0), "ZYZEx": (2, 0, 1, 0), "ZXZEx": (2, 1, 1, 0),
+    "YXYEx": (1, 0, 1, 0), "YZYEx": (1, 1, 1, 0), "XYXEx": (0, 1, 1, 0), "XZXEx": (0, 0, 1, 0),
+}
+
+
+def model_from_quat(x, y, z, w):
+    x2, y2, z2 = x + x, y + y, z + z
+    xx, xy, xz, yy, yz, zz = x * x2, x * y2, x * z2, y * y2, y * z2, z * z2
+    wx, wy, wz = w * x2, w * y2, w * z2
+    return [1 - (yy + zz), xy + wz, xz - wy, xy - wz, 1 - (xx + zz), yz + wx, xz + wy, yz - wx, 1 - (xx + yy)]
+
+
+def model_from_axis_angle(x, y, z, angle):
+    s, c = math.sin(angle), math.cos(angle)
+    o = 1 - c
+    return [x * x * o + c, x * y * o + z * s, x * z * o - y * s, x * y * o - z * s, y * y * o + c,
+            y * z * o + x * s, x * z * o + y * s, y * z * o - x * s, z * z * o + c]
+
+
+def model_from_euler(name, a, b, c):
+    i, odd, repeated, intrinsic = EULER_PARAMS[name]
+    g, t = (a, c) if intrinsic else (c, a)
+    if odd:
+        g, t, b = -g, -t, -b
+    j, k = ((i + 2) % 3, (i + 1) % 3) if odd else ((i + 1) % 3, (i + 2) % 3)
+    sg, cg, sb, cb, st, ct = math.sin(g), math.cos(g), math.sin(b), math.cos(b), math.sin(t), math.cos(t)
+    C, D, E, F = sg * ct, cg * st, sg * st, cg * ct
+    m = [[0.0] * 3 for _ in range(3)]  # m[column][row]
+    if repeated:
+        m[i][i], m[i][k], m[i][j] = cb, sg * sb, cg * sb
+        m[k][i], m[k][k], m[k][j] = st * sb, F - cb * E, -cb * D - C
+        m[j][i], m[j][k], m[j][j] = -ct * sb, C * cb + D, cb * F - E
+    else:
+        m[i][i], m[i][k], m[i][j] = ct * cb, sb * C - D, sb * F + E
+        m[k][i], m[k][k], m[k][j] = st * cb, E * sb + F, D * sb - C
+        m[j][i], m[j][k], m[j][j] = -sb, sg * cb, cg * cb
+    return [e for col in m for e in col]
+
+
+def cross(a, b):
+    return [a[1] * b[2] - b[1] * a[2], a[2] * b[0] - b[2] * a[0], a[0] * b[1] - b[0] * a[1]]
+
+
+def dot(a, b):
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+
+
+def model_inverse(x, y, z):
+    t0, t1, t2 = cross(y, z), cross(z, x), cross(x, y)
+    r = 1 / dot(z, t2)
+    return [t[row] * r for row in range(3) for t in (t0, t1, t2)]  # transpose of the columns t0·r, t1·r, t2·r
+
+
+def model_look_to_rh(f, up):
+    side = cross(f, up)
+    side = [e * (1 / math.sqrt(dot(side, side))) for e in side]
+    u = cross(side, f)
+    return [side[0], u[0], -f[0], side[1], u[1], -f[1], side[2], u[2], -f[2]]
+
+
+def test_closed_forms_are_bit_exact():
+    rng = np.random.default_rng(5)
+    for _ in range(100):
+        q = [float(e) for e in rng.normal(size=4)]  # not unit length: nothing is normalised
+        assert same_bits(elements(Mat3.from_quat(Quat(*q))), model_from_quat(*q))
+        x, y, z, angle = (float(e) for e in rng.normal(size=4) * 2)
+        assert same_bits(elements(Mat3.from_axis_angle(Vec3(x, y, z), angle)), model_from_axis_angle(x, y, z, angle))
+        a, b, c = (float(e) for e in rng.uniform(-4, 4, size=3))
+        for name in EULER_PARAMS:
+            m = Mat3.from_euler(getattr(EulerRot, name), a, b, c)
+            assert same_bits(elements(m), model_from_euler(name, a, b, c))
+        cols = [[float(e) for e in col] for col in rng.normal(size=(3, 3))]
+        m = Mat3.from_cols(*cols)
+        assert same_bits([m.determinant()], [dot(cols[2], cross(cols[0], cols[1]))])
+        assert same_bits(elements(m.inverse()), model_inverse(*cols))
+        assert same_bits(elements(Mat3.look_to_rh(cols[0], cols[1])), model_look_to_rh(cols[0], cols[1]))
+        assert same_bits(elements(Mat3.look_to_lh(cols[0], cols[1])), model_look_to_rh([-e for e in cols[0]], cols[1]))
+
+
 # ---- 2-D transforms and blocks of a Mat4 ------------------------------------------------------------------------
 
 

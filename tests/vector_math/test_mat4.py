@@ -320,3 +320,76 @@ def test_perspective_examples():
     for name in ("perspective_infinite_rh", "perspective_infinite_reverse_rh"):
         assert getattr(Mat4, name)(fov, 1.0, 1.0).y_axis.y == by_tan
     assert not Mat4.orthographic_rh(1, 1, 0, 1, 0, 1).is_finite()  # degenerate extents are not reported
+
+
+def cross(a, b):
+    return [a[1] * b[2] - b[1] * a[2], a[2] * b[0] - b[2] * a[0], a[0] * b[1] - b[0] * a[1]]
+
+
+def dot(a, b):
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+
+
+def model_look_to_rh(eye, f, up):
+    s = cross(f, up)
+    s = [e * (1 / math.sqrt(dot(s, s))) for e in s]
+    u = cross(s, f)
+    return [s[0], u[0], -f[0], 0, s[1], u[1], -f[1], 0, s[2], u[2], -f[2], 0,
+            -dot(eye, s), -dot(eye, u), dot(eye, f), 1]
+
+
+def model_projection(m00, m11, m22, m23, m32, m20=0.0, m21=0.0):
+    return [m00, 0, 0, 0, 0, m11, 0, 0, m20, m21, m22, m23, 0, 0, m32, 0]
+
+
+def model_orthographic(l, r, b, t, m22, m32):
+    rw, rh = 1 / (r - l), 1 / (t - b)
+    return [2 * rw, 0, 0, 0, 0, 2 * rh, 0, 0, 0, 0, m22, 0, -(l + r) * rw, -(b + t) * rh, m32, 1]
+
+
+def model_frustum(l, r, b, t, n, m22, m23, m32):
+    rw, rh = 1 / (r - l), 1 / (t - b)
+    return model_projection(2 * n * rw, 2 * n * rh, m22, m23, m32, m20=(l + r) * rw, m21=(b + t) * rh)
+
+
+def test_projection_and_view_formulas_are_bit_exact():
+    rng = np.random.default_rng(3)
+    for _ in range(100):
+        fov, aspect, n, f = (float(e) for e in rng.uniform(0.05, 3.0, size=4) * [1, 1, 1, 50])
+        h = math.cos(fov / 2) / math.sin(fov / 2)  # the sin/cos family
+        t = 1 / math.tan(fov / 2)  # the tan family
+        r_lh, r_rh, k = f / (f - n), f / (n - f), 1 / (n - f)
+        for m, expected in (
+            (Mat4.perspective_lh(fov, aspect, n, f), model_projection(h / aspect, h, r_lh, 1.0, -r_lh * n)),
+            (Mat4.perspective_rh(fov, aspect, n, f), model_projection(h / aspect, h, r_rh, -1.0, r_rh * n)),
+            (Mat4.perspective_rh_gl(fov, aspect, n, f),
+             model_projection(t / aspect, t, (n + f) * k, -1.0, 2 * n * f * k)),
+            (Mat4.perspective_infinite_lh(fov, aspect, n), model_projection(h / aspect, h, 1.0, 1.0, -n)),
+            (Mat4.perspective_infinite_rh(fov, aspect, n), model_projection(t / aspect, t, -1.0, -1.0, -n)),
+            (Mat4.perspective_infinite_reverse_lh(fov, aspect, n), model_projection(h / aspect, h, 0.0, 1.0, n)),
+            (Mat4.perspective_infinite_reverse_rh(fov, aspect, n), model_projection(t / aspect, t, 0.0, -1.0, n)),
+        ):
+            assert same_bits(elements(m), expected)
+        l, r, b, tp = (float(e) for e in rng.normal(size=4) * 3)
+        rd, rd_rh = 1 / (f - n), 1 / (n - f)
+        for m, expected in (
+            (Mat4.orthographic_lh(l, r, b, tp, n, f), model_orthographic(l, r, b, tp, rd, -rd * n)),
+            (Mat4.orthographic_rh(l, r, b, tp, n, f), model_orthographic(l, r, b, tp, rd_rh, n * rd_rh)),
+            (Mat4.orthographic_rh_gl(l, r, b, tp, n, f),
+             [2 / (r - l), 0, 0, 0, 0, 2 / (tp - b), 0, 0, 0, 0, -2 / (f - n), 0,
+              -(l + r) / (r - l), -(b + tp) / (tp - b), -(n + f) / (f - n), 1]),
+            (Mat4.frustum_lh(l, r, b, tp, n, f), model_frustum(l, r, b, tp, n, f * rd, 1.0, -n * f * rd)),
+            (Mat4.frustum_rh(l, r, b, tp, n, f), model_frustum(l, r, b, tp, n, -f * rd, -1.0, -n * f * rd)),
+            (Mat4.frustum_rh_gl(l, r, b, tp, n, f),
+             model_frustum(l, r, b, tp, n, -(n + f) * rd, -1.0, -n * (2 * f) * rd)),
+        ):
+            assert same_bits(elements(m), expected)
+        eye, d, up = ([float(e) for e in v] for v in rng.normal(size=(3, 3)))
+        center = [e + x for e, x in zip(eye, d)]
+        assert same_bits(elements(Mat4.look_to_rh(eye, d, up)), model_look_to_rh(eye, d, up))
+        assert same_bits(elements(Mat4.look_to_lh(eye, d, up)), model_look_to_rh(eye, [-e for e in d], up))
+        d = [c - e for c, e in zip(center, eye)]  # dir is (center - eye) times 1 / length, or -1 / length
+        dist = math.sqrt(dot(d, d))
+        forward, backward = [e * (1 / dist) for e in d], [e * (-1 / dist) for e in d]
+        assert same_bits(elements(Mat4.look_at_rh(eye, center, up)), model_look_to_rh(eye, forward, up))
+        assert same_bits(elements(Mat4.look_at_lh(eye, center, up)), model_look_to_rh(eye, backward, up))

@@ -293,6 +293,77 @@ def test_to_euler_gimbal_lock(name):
         assert same_rotation(q, Rotation.from_euler(seq, angles).as_quat(), 1e-13)
 
 
+# (axis index of the leftmost factor, odd, repeated, intrinsic) per order, in member order.
+EULER_PARAMS = dict(zip(ORDERS, [
+    (2, 0, 0, 1), (2, 1, 0, 1), (1, 0, 0, 1), (1, 1, 0, 1), (0, 1, 0, 1), (0, 0, 0, 1),
+    (2, 0, 1, 1), (2, 1, 1, 1), (1, 0, 1, 1), (1, 1, 1, 1), (0, 1, 1, 1), (0, 0, 1, 1),
+    (0, 1, 0, 0), (1, 0, 0, 0), (2, 1, 0, 0), (0, 0, 0, 0), (2, 0, 0, 0), (1, 1, 0, 0),
+    (2, 0, 1, 0), (2, 1, 1, 0), (1, 0, 1, 0), (1, 1, 1, 0), (0, 1, 1, 0), (0, 0, 1, 0),
+]))
+
+
+def model_from_euler(name, a, b, c):
+    i, odd, rep, intr = EULER_PARAMS[name]
+    e, u = (a, c) if intr else (c, a)
+    h = -b if odd else b
+    se, ce, sh, ch = math.sin(e / 2), math.cos(e / 2), math.sin(h / 2), math.cos(h / 2)
+    su, cu = math.sin(u / 2), math.cos(u / 2)
+    f, g, hh, ii = cu * se, ce * su, cu * ce, su * se
+    if rep:
+        m, l, k, j = (g + f) * ch, (hh + ii) * sh, (hh - ii) * ch, (g - f) * sh
+    else:
+        m, l, k, j = f * ch - g * sh, hh * sh + ii * ch, ii * sh + hh * ch, g * ch - f * sh
+    v = [0.0] * 3
+    v[i] = m
+    if odd:
+        v[(i + 1) % 3], v[(i + 2) % 3] = -l, j
+    else:
+        v[(i + 2) % 3], v[(i + 1) % 3] = l, j
+    return (*v, k)
+
+
+def model_to_euler(name, q):
+    x, y, z, w = q
+    x2, y2, z2 = x + x, y + y, z + z
+    xx, xy, xz, yy, yz, zz = x * x2, x * y2, x * z2, y * y2, y * z2, z * z2
+    wx, wy, wz = w * x2, w * y2, w * z2
+    m = [[1 - (yy + zz), xy + wz, xz - wy], [xy - wz, 1 - (xx + zz), yz + wx], [xz + wy, yz - wx, 1 - (xx + yy)]]
+    i, odd, rep, intr = EULER_PARAMS[name]
+    j, k = ((i + 2) % 3, (i + 1) % 3) if odd else ((i + 1) % 3, (i + 2) % 3)
+    s2 = m[i][j] * m[i][j] + m[i][k] * m[i][k] if rep else m[i][i] * m[i][i] + m[k][i] * m[k][i]
+    s = math.sqrt(s2)
+    if not s > 2.0**-48:  # gimbal lock, or NaN
+        p, r = math.atan2(-m[k][j], m[k][k]), 0.0
+    elif rep:
+        p, r = math.atan2(m[i][k], m[i][j]), math.atan2(m[k][i], -m[j][i])
+    else:
+        p, r = math.atan2(m[j][k], m[j][j]), math.atan2(m[k][i], m[i][i])
+    q_ = math.atan2(s, m[i][i]) if rep else math.atan2(-m[j][i], s)
+    p, q_, r = (-p, -q_, -r) if odd else (p, q_, r)
+    return (p, q_, r) if intr else (r, q_, p)
+
+
+@pytest.mark.parametrize("name", ORDERS)
+def test_euler_conversions_match_the_closed_forms_bit_for_bit(name):
+    order = getattr(EulerRot, name)
+    rng = np.random.default_rng(ORDERS.index(name))
+    for a, b, c in rng.uniform(-7, 7, size=(40, 3)).tolist():
+        assert same_bits(comps(Quat.from_euler(order, a, b, c)), model_from_euler(name, a, b, c))
+    quats = [tuple(v) for v in rng.uniform(-1.5, 1.5, size=(40, 4)).tolist()]
+    lock = math.pi / 2 if name[0] != name[2] else 0.0
+    # 1e-10 from gimbal lock is far above the 2^-48 threshold, so both outer angles are still computed;
+    # a NaN matrix takes the locked branch (its zero outer angle survives)
+    quats += [model_from_euler(name, 0.3, lock + d, 0.4) for d in (1e-10, -1e-10, 0.0)]
+    quats += [(NAN, 0.0, 0.0, 1.0), (0.0, 0.0, 0.0, NAN)]
+    for q in quats:  # Python's math functions do not keep a NaN's sign, so NaNs match any NaN
+        got, want = Quat(*q).to_euler(order), model_to_euler(name, q)
+        assert same_bits([0.0 if v != v else v for v in got], [0.0 if v != v else v for v in want])
+        assert [v != v for v in got] == [v != v for v in want]
+    nan_angles = Quat.NAN.to_euler(order)
+    zero = nan_angles[0] if name.endswith("Ex") else nan_angles[2]
+    assert bits(zero) == bits(-0.0 if EULER_PARAMS[name][1] else 0.0)
+
+
 def test_to_euler_of_a_scaled_quaternion_uses_the_unnormalised_matrix():
     # 2 * rotz(0.5): the matrix entries are those of the scaled quaternion, so a is not 0.5
     a, b, c = (Quat.from_rotation_z(0.5) * 2).to_euler(EulerRot.ZYX)
@@ -457,6 +528,7 @@ def test_argument_conversion_notes(add_note_supported):
         (lambda: Quat().dot(Vec3(1, 2, 3)), AttributeError, "rhs"),
         (lambda: Quat().slerp(Quat(), "s"), TypeError, "s"),
         (lambda: Quat.from_rotation_axes(Vec3(), Vec3(), 5), AttributeError, "z_axis"),
+        (lambda: Quat().rotate_towards("abc", "x"), AttributeError, "rhs"),  # converted in signature order
     ]
     for call, exc, param in cases:
         with pytest.raises(exc) as e:

@@ -6,6 +6,7 @@ import pytest
 
 from tarnwick import Vec2, Vec3, Vec4
 from tests.helpers import same_bits
+from tests.vector_math.test_vec3 import _applied_angle, _clamp1, _div, _dot, _sig, check_against_model
 
 
 def test_defaults_text_and_sequence():
@@ -81,6 +82,7 @@ def test_vec_numpy_forms():
     assert Vec3.from_numpy([1, 2, 3]) == v
     assert Vec3.from_numpy(np.arange(6.0)[::2]) == Vec3(0, 2, 4)  # strided view
     assert Vec4.from_numpy(np.array([1, 2, 3, 4], dtype=np.int32)) == Vec4(1, 2, 3, 4)
+    assert Vec3.from_numpy(np.array([1, 2, 3], dtype=object)) == Vec3(1, 2, 3)  # NumPy's own float conversion
     with pytest.raises(ValueError, match=r"^Vec3.from_numpy expected shape \(3,\)$"):
         Vec3.from_numpy(np.zeros(4))
     with pytest.raises(ValueError):
@@ -98,6 +100,8 @@ def test_vec3_dict_and_json_forms():
     with pytest.raises(ValueError):
         Vec3.from_dict(["a", 2, 3])
     assert Vec3.try_from_dict({}) is None and Vec3.try_from_dict([1, 2]) is None
+    assert Vec3.from_dict([np.int64(1), np.float32(2), 3]) == Vec3(1, 2, 3)
+    assert Vec3.try_from_dict(["1", 2, 3]) is None
     assert Vec3(1, 2, 3).to_json() == "[1.0,2.0,3.0]"
     assert Vec3(1e20, 0.5, -0.0).to_json() == "[1e20,0.5,-0.0]"
     assert Vec3.NAN.to_json() == "[null,null,null]"
@@ -115,3 +119,31 @@ def test_vec3_dict_and_json_forms():
         Vec3.from_json(b"[1,2,3]")
     for v in (Vec3(0.1, -2.5e-300, 1.7976931348623157e308), Vec3(1 / 3, 2 / 3, 5e-324)):
         assert Vec3.from_json(v.to_json()) == v
+
+
+def _rotate(a, b):
+    return (a[0] * b[0] - a[1] * b[1], a[1] * b[0] + a[0] * b[1])
+
+
+def _angle_to(a, b):
+    t = _clamp1(_div(_dot(a, b), math.sqrt(_dot(a, a) * _dot(b, b))))
+    return math.acos(t) * _sig(a[0] * b[1] - a[1] * b[0])
+
+
+def _rotate_towards(v, target, max_angle):
+    a = _angle_to(v, target)
+    angle = _applied_angle(max_angle, abs(a)) * _sig(a)
+    return _rotate(v, (math.cos(angle), math.sin(angle)))
+
+
+@pytest.mark.parametrize(
+    "method, kinds, model",
+    [
+        ("perp_dot", "v", lambda a, b: a[0] * b[1] - a[1] * b[0]),
+        ("rotate", "v", _rotate),
+        ("angle_to", "v", _angle_to),
+        ("rotate_towards", "vf", _rotate_towards),
+    ],
+)
+def test_vec2_formulas_match_models_bit_for_bit(method, kinds, model):
+    check_against_model(Vec2, method, kinds, model, seed=method)

@@ -298,16 +298,23 @@ TW_SIG(s_angle_between, "angle_between", {{"rhs"}});
 TW_SIG(s_rotate_towards, "rotate_towards", {{"rhs"}, {"max_angle"}});
 TW_SIG(s_to_axis_angle, "to_axis_angle", {});
 
+// A Quat argument together with the object it came from, so the converted value can be handed back as is.
+struct QuatArg {
+  PyObject* obj;
+  DQuat q;
+};
+bool quat_arg(PyObject* o, QuatArg* out) {
+  out->obj = o;
+  return to_quat(o, &out->q);
+}
+
 // Within 1e-4 rad the target itself is the answer: an exact Quat argument is returned as the same object.
 PyObject* rotate_towards(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  PyObject* rhs_obj;
-  DQuat rhs;
+  QuatArg rhs;
   double max_angle;
-  if (!parse(s_rotate_towards, args, nargs, kw, into(to_object, rhs_obj), into(to_double, max_angle)) ||
-      !convert_arg(s_rotate_towards, 0, rhs_obj, to_quat, &rhs))
-    return nullptr;
-  if (is_quat(rhs_obj) && vm::angle_between(me(self), rhs) <= 1e-4) return Py_NewRef(rhs_obj);
-  return wrap(vm::rotate_towards(me(self), rhs, max_angle));
+  if (!parse(s_rotate_towards, args, nargs, kw, into(quat_arg, rhs), into(to_double, max_angle))) return nullptr;
+  if (is_quat(rhs.obj) && vm::angle_between(me(self), rhs.q) <= 1e-4) return Py_NewRef(rhs.obj);
+  return wrap(vm::rotate_towards(me(self), rhs.q, max_angle));
 }
 TW_SIG(s_to_scaled_axis, "to_scaled_axis", {});
 TW_SIG(s_to_euler, "to_euler", {{"order"}});

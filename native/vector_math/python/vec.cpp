@@ -176,6 +176,17 @@ struct VecClass {
     }
     return PyFloat_FromDouble(me(self).c[i]);
   }
+  // Subscripts are read as a C long, so an int beyond that range is the conversion's OverflowError rather
+  // than the IndexError the generic sequence path would raise; iteration still goes through `item`.
+  static PyObject* subscript(PyObject* self, PyObject* key) noexcept {
+    PyObject* index = PyNumber_Index(key);
+    if (!index) return nullptr;
+    long i = PyLong_AsLong(index);
+    Py_DECREF(index);
+    if (i == -1 && PyErr_Occurred()) return nullptr;
+    if (i < 0) i += N;
+    return item(self, i);
+  }
 
   static PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
     if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
@@ -502,6 +513,7 @@ struct VecClass {
   static inline PyGetSetDef getsets[2] = {};
   static inline PyNumberMethods number = {};
   static inline PySequenceMethods sequence = {};
+  static inline PyMappingMethods mapping = {};
 
   static bool fill_constants(PyObject* dict);
   static PyTypeObject* create();
@@ -593,6 +605,9 @@ PyTypeObject* VecClass<N>::create() {
   sequence.sq_item = item;
   t->tp_as_number = &number;
   t->tp_as_sequence = &sequence;
+  mapping.mp_length = length;
+  mapping.mp_subscript = subscript;
+  t->tp_as_mapping = &mapping;
   t->tp_repr = repr;
   t->tp_str = str;
   t->tp_hash = hash;
