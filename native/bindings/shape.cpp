@@ -12,7 +12,7 @@ PyGetSetDef shape_getsets[2] = {};
 PyTypeObject* create_shape_type() {
   PyTypeObject* t = &shape_type;
   init_type_defaults(t, "tarnwick.Shape", sizeof(PyObject), nullptr);
-  t->tp_flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
+  disallow_instantiation(t);
   shape_getsets[0] = dict_property(kNoFields);
   t->tp_getset = shape_getsets;
   return finish_type(t, TypeSetup{ClassId::Shape, "Shape", kNoFields, nullptr});

@@ -39,9 +39,26 @@ PyObject* numpy_matrix(const double* cols, std::size_t rows, std::size_t ncols) 
 // The array argument kind: float64 arrays of the right dimensionality pass through; anything else goes
 // through NumPy's own conversion, whose errors propagate. FORCECAST gives that conversion the casting
 // of numpy.asarray(obj, dtype=float64), so object and long-double arrays convert like everywhere else.
+// Lists are handed to NumPy as tuple snapshots: an element's __float__ may resize the list it sits in, and
+// some NumPy releases read a list's items after such a resize. Tuples cannot change under the conversion.
+static PyObject* snapshot_lists(PyObject* obj, int depth) {
+  if (!PyList_Check(obj) || depth == 0) return new_ref(obj);
+  Py_ssize_t n = PyList_GET_SIZE(obj);
+  Ref copy(PyTuple_New(n));
+  if (!copy) return nullptr;
+  for (Py_ssize_t i = 0; i < n; ++i) {  // no Python code runs here, so the list cannot change
+    PyObject* item = snapshot_lists(PyList_GET_ITEM(obj, i), depth - 1);
+    if (!item) return nullptr;
+    PyTuple_SET_ITEM(copy.get(), i, item);
+  }
+  return copy.release();
+}
+
 static PyArrayObject* as_float64(PyObject* obj, int ndim) {
   if (!numpy_ready()) return nullptr;
-  PyObject* arr = PyArray_FromAny(obj, PyArray_DescrFromType(NPY_FLOAT64), ndim, ndim,
+  Ref input(snapshot_lists(obj, ndim + 1));
+  if (!input) return nullptr;
+  PyObject* arr = PyArray_FromAny(input.get(), PyArray_DescrFromType(NPY_FLOAT64), ndim, ndim,
                                   NPY_ARRAY_ALIGNED | NPY_ARRAY_FORCECAST, nullptr);
   return reinterpret_cast<PyArrayObject*>(arr);
 }

@@ -36,8 +36,11 @@ bool to_index(PyObject* o, std::size_t* out) {
   return true;
 }
 
+// Only ints and objects with __index__ qualify; older interpreters would also take __int__ (floats).
 bool to_long(PyObject* o, long* out) {
-  long v = PyLong_AsLong(o);
+  Ref index(PyNumber_Index(o));
+  if (!index) return false;
+  long v = PyLong_AsLong(index.get());
   if (v == -1 && PyErr_Occurred()) return false;
   *out = v;
   return true;
@@ -84,8 +87,8 @@ bool to_bytes(PyObject* o, ByteString* result) {
   Ref it(PyObject_GetIter(o));
   if (!it) return false;
   while (Ref item{PyIter_Next(it.get())}) {
-    long v = PyLong_AsLong(item.get());
-    if (v == -1 && PyErr_Occurred()) {
+    long v;
+    if (!to_long(item.get(), &v)) {
       if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
       PyErr_Clear();
       v = -1;

@@ -35,4 +35,10 @@ class Ref {
   PyObject* p_ = nullptr;
 };
 
+// A new reference to `o`, for returning an existing object.
+inline PyObject* new_ref(PyObject* o) {
+  Py_INCREF(o);
+  return o;
+}
+
 }  // namespace tarnwick::py

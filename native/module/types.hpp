@@ -40,6 +40,15 @@ PyTypeObject* finish_type(PyTypeObject* type, const TypeSetup& setup);
 // Common defaults for the value types: not GC-tracked, not subclassable, no instance dict or weakrefs.
 void init_type_defaults(PyTypeObject* type, const char* qualified_name, Py_ssize_t basicsize, const char* doc);
 
+// Marks a class without a constructor as not instantiable. Static types with no tp_new refuse instances
+// before 3.10; from 3.10 on they would inherit object's tp_new unless flagged.
+inline void disallow_instantiation(PyTypeObject* type) {
+#ifdef Py_TPFLAGS_DISALLOW_INSTANTIATION
+  type->tp_flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
+#endif
+  type->tp_new = nullptr;
+}
+
 // Adds a class attribute during `fill`; steals `value`.
 bool add_class_attr(PyObject* dict, const char* name, PyObject* value);
 

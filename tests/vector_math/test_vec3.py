@@ -1,4 +1,6 @@
+import functools
 import math
+import operator
 import pickle
 import random
 
@@ -490,7 +492,7 @@ def _angle(v, ref):
 SHARED_MODELS = [
     ("length_recip", "", lambda a: _div(1.0, _len(a))),
     ("distance", "v", lambda a, b: _len(_sub(a, b))),
-    ("element_sum", "", lambda a: sum(a[1:], a[0])),
+    ("element_sum", "", lambda a: functools.reduce(operator.add, a)),  # sum() compensates from 3.12 on
     ("element_product", "", lambda a: math.prod(a[1:], start=a[0])),
     ("min_element", "", _fold_right(_mn)),
     ("max_element", "", _fold_right(_mx)),

@@ -40,8 +40,7 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
   if (Py_TYPE(other) == &type) {
     theirs = static_cast<long>(order_of(other));
   } else {
-    theirs = PyLong_AsLong(other);
-    if (theirs == -1 && PyErr_Occurred()) {
+    if (!to_long(other, &theirs)) {
       PyErr_Clear();
       Py_RETURN_NOTIMPLEMENTED;
     }
@@ -68,7 +67,7 @@ bool to_euler_order(PyObject* o, vm::EulerOrder* out) {
 
 PyTypeObject* create_euler_rot_type() {
   init_type_defaults(&type, "tarnwick.EulerRot", sizeof(Box<vm::EulerOrder>), nullptr);
-  type.tp_flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
+  disallow_instantiation(&type);
   number.nb_int = as_int;
   type.tp_as_number = &number;
   type.tp_repr = repr;

@@ -313,7 +313,7 @@ PyObject* rotate_towards(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   QuatArg rhs;
   double max_angle;
   if (!parse(s_rotate_towards, args, nargs, kw, into(quat_arg, rhs), into(to_double, max_angle))) return nullptr;
-  if (is_quat(rhs.obj) && vm::angle_between(me(self), rhs.q) <= 1e-4) return Py_NewRef(rhs.obj);
+  if (is_quat(rhs.obj) && vm::angle_between(me(self), rhs.q) <= 1e-4) return new_ref(rhs.obj);
   return wrap(vm::rotate_towards(me(self), rhs.q, max_angle));
 }
 TW_SIG(s_to_scaled_axis, "to_scaled_axis", {});
