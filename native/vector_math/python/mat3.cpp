@@ -35,51 +35,11 @@ TW_STATIC_SIG(s_look_to_rh, "look_to_rh", {{"dir"}, {"up"}});
 TW_STATIC_SIG(s_look_to_lh, "look_to_lh", {{"dir"}, {"up"}});
 TW_SIG(s_transform_point2, "transform_point2", {{"rhs"}});
 TW_SIG(s_transform_vector2, "transform_vector2", {{"rhs"}});
-TW_SIG(s_to_dict, "to_dict", {});
-TW_SIG(s_to_json, "to_json", {});
-TW_STATIC_SIG(s_from_dict, "from_dict", {{"obj"}});
-TW_STATIC_SIG(s_try_from_dict, "try_from_dict", {{"obj"}});
-TW_STATIC_SIG(s_from_json, "from_json", {{"json"}});
-TW_STATIC_SIG(s_try_from_json, "try_from_json", {{"json"}});
 #undef TW_SIG
 #undef TW_STATIC_SIG
 
-// The dict and JSON forms carry the nine elements in storage (column) order.
-PyObject* to_dict(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  if (!parse(s_to_dict, args, nargs, kw)) return nullptr;
-  return list_of_doubles(Mat3Class::flat(Mat3Class::me(self)).data(), 9);
-}
-PyObject* to_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  if (!parse(s_to_json, args, nargs, kw)) return nullptr;
-  return json_of_doubles(Mat3Class::flat(Mat3Class::me(self)).data(), 9);
-}
-template <Sig* S, Fallible Mode>
-PyObject* from_dict(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  PyObject* obj;
-  if (!parse(*S, args, nargs, kw, into(to_object, obj))) return nullptr;
-  Mat3Class::Flat v;
-  return decode_form(
-      Mode, [&] { return doubles_from_dict_form(obj, 9, v.data()); },
-      [&] { return Mat3Class::wrap(Mat3Class::from_flat(v.data())); });
-}
-template <Sig* S, Fallible Mode>
-PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  PyObject* obj;
-  if (!parse(*S, args, nargs, kw, into(to_object, obj))) return nullptr;
-  // Only a failure of the text itself may become None; a non-str argument is always an error.
-  if (!PyUnicode_Check(obj)) {
-    fail_not_instance(obj, "str");
-    note_while_processing(S->param(0).name);
-    return nullptr;
-  }
-  Mat3Class::Flat v;
-  return decode_form(
-      Mode, [&] { return doubles_from_json(obj, 9, matrix::MatInfo<3>::kExpect, v.data()); },
-      [&] { return Mat3Class::wrap(Mat3Class::from_flat(v.data())); });
-}
-
 std::vector<MethodEntry> mat3_methods() {
-  return {
+  std::vector<MethodEntry> m = {
       method<call_static<&s_from_diagonal, &vm::mat3_from_diagonal>>(s_from_diagonal),
       method<call_static<&s_from_quat, &vm::mat3_from_quat>>(s_from_quat),
       method<call_static<&s_from_axis_angle, &vm::mat3_from_axis_angle>>(s_from_axis_angle),
@@ -99,13 +59,10 @@ std::vector<MethodEntry> mat3_methods() {
       method<call_static<&s_look_to_lh, &vm::mat3_look_to_lh>>(s_look_to_lh),
       method<call_method<&s_transform_point2, &vm::transform_point2>>(s_transform_point2),
       method<call_method<&s_transform_vector2, &vm::transform_vector2>>(s_transform_vector2),
-      method<to_dict>(s_to_dict),
-      method<to_json>(s_to_json),
-      method<from_dict<&s_from_dict, Fallible::Raise>>(s_from_dict),
-      method<from_dict<&s_try_from_dict, Fallible::ReturnNone>>(s_try_from_dict),
-      method<from_json<&s_from_json, Fallible::Raise>>(s_from_json),
-      method<from_json<&s_try_from_json, Fallible::ReturnNone>>(s_try_from_json),
   };
+  // The dict and JSON forms carry the nine elements in storage (column) order.
+  Mat3Class::VC::append(m, Mat3Class::VC::dict_json_methods());
+  return m;
 }
 
 }  // namespace

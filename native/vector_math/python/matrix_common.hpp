@@ -1,24 +1,16 @@
 // What the Python classes Mat3 and Mat4 share: one class template over the dimension N holding the
-// constructor, pickling, text form, hash, comparison, operator slots, column and row access, the list and
-// NumPy forms and the methods whose only difference is the size. Each class's own file adds its
+// constructor arguments, operator slots, column and row access and the methods whose only difference is the
+// size; the value-class protocol (pickling, text form, hash, comparison, list and NumPy forms) comes from
+// ValueClass. Each class's own file adds its
 // size-specific constructors and methods and creates the type through `MatClass<N>::create`.
 #pragma once
-#include <array>
-#include <cstring>
-#include <limits>
-#include <string>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "common/number_text.hpp"
-#include "common/siphash.hpp"
-#include "module/arrays.hpp"
-#include "module/dispatch.hpp"
-#include "module/forms.hpp"
-#include "module/protocol.hpp"
-#include "module/types.hpp"
 #include "vector_math/python/classes.hpp"
+#include "vector_math/python/value_class.hpp"
 
 namespace tarnwick::py::matrix {
 
@@ -28,7 +20,6 @@ template <>
 struct MatInfo<3> {
   using M = vm::DMat3;
   static constexpr const char* kName = "Mat3";
-  static constexpr const char* kQualified = "tarnwick.Mat3";
   static constexpr ClassId kId = ClassId::Mat3;
   static constexpr const char* kExpect = "a sequence of 9 f64values";
   static constexpr const char* kRequired = "Mat3 requires x_axis, y_axis, z_axis arguments";
@@ -44,7 +35,6 @@ template <>
 struct MatInfo<4> {
   using M = vm::DMat4;
   static constexpr const char* kName = "Mat4";
-  static constexpr const char* kQualified = "tarnwick.Mat4";
   static constexpr ClassId kId = ClassId::Mat4;
   static constexpr const char* kExpect = "a sequence of 16 f64values";
   static constexpr const char* kRequired = "Mat4 requires x_axis, y_axis, z_axis, w_axis arguments";
@@ -59,57 +49,16 @@ struct MatInfo<4> {
 
 inline constexpr const char* kAxisNames[] = {"x_axis", "y_axis", "z_axis", "w_axis"};
 
+// The value-class description of MatN: nine or sixteen doubles, column by column.
 template <int N>
-struct MatClass {
+struct MatTraits {
   using Info = MatInfo<N>;
-  using M = typename Info::M;
-  using V = vm::DVec<N>;
-  static constexpr int kSize = N * N;
+  using Record = typename Info::M;
+  static constexpr ClassId kId = Info::kId;
   static constexpr const char* kName = Info::kName;
-  // The elements in storage order: column by column.
-  using Flat = std::array<double, kSize>;
-
-  static inline PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-
-  static const M& me(PyObject* o) { return value_of<M>(o); }
-  static PyObject* wrap(const M& m) { return wrap_as(Info::kId, m); }
-  static bool is_mat(PyObject* o) { return Py_TYPE(o) == &type; }
-  static bool is_vec(PyObject* o) { return is_exact(o, N == 3 ? ClassId::Vec3 : ClassId::Vec4); }
-
-  static Flat flat(const M& m) {
-    Flat f;
-    std::memcpy(f.data(), &m, sizeof m);
-    return f;
-  }
-  static M from_flat(const double* v) {
-    M m;
-    std::memcpy(&m, v, sizeof m);
-    return m;
-  }
-
-  // ---- argument kinds -----------------------------------------------------------------------------------
-
-  static bool to_mat(PyObject* o, M* out) { return ArgOf<M>::convert(o, out); }
-  // N * N numbers in column order (the fixed-length sequence rule).
-  static bool to_cols_flat(PyObject* o, Flat* out) { return to_doubles(o, kSize, out->data()); }
-  // N sequences of N numbers, one per column.
-  static bool to_cols_nested(PyObject* o, Flat* out) {
-    if (!PySequence_Check(o)) return fail_not_instance(o, "Sequence");
-    Py_ssize_t len = PyObject_Length(o);
-    if (len < 0) return false;
-    if (len != N) {
-      PyErr_Format(PyExc_ValueError, "expected a sequence of length %d (got %zd)", N, len);
-      return false;
-    }
-    for (Py_ssize_t c = 0; c < N; ++c) {
-      Ref column(PySequence_GetItem(o, c));
-      if (!column || !to_doubles(column.get(), N, out->data() + c * N)) return false;
-    }
-    return true;
-  }
-
-  // ---- construction and pickling -------------------------------------------------------------------------
-
+  static constexpr std::size_t kCount = N * N, kRows = N, kCols = N;
+  static constexpr const char* kExpect = Info::kExpect;
+  static bool convert(PyObject* o, Record* out) { return ArgOf<Record>::convert(o, out); }
   static Sig& ctor_sig() {
     if constexpr (N == 3) {
       static Sig s{kName, "__new__", {{"x_axis", "None"}, {"y_axis", "None"}, {"z_axis", "None"}},
@@ -121,123 +70,43 @@ struct MatClass {
       return s;
     }
   }
-
-  // bound[0..N) are the columns and bound[N] the state, null where absent. Every given argument is
-  // converted before the state is looked at, so a bad column is reported even alongside a valid state.
-  static PyObject* from_bound(PyObject** bound) {
-    M m{};
+  // The arguments are the columns.
+  static bool read_args(PyObject** bound, Record* out) {
     for (int i = 0; i < N; ++i)
-      if (bound[i] && !convert_arg(ctor_sig(), i, bound[i], to_dvec<N>, &m.cols[i])) return nullptr;
-    if (bound[N]) {
-      ByteString state;
-      if (!convert_arg(ctor_sig(), N, bound[N], to_bytes, &state)) return nullptr;
-      Flat v;
-      if (!decode_doubles_state(state.view, kSize, Info::kExpect, v.data())) return nullptr;
-      return wrap(from_flat(v.data()));
-    }
+      if (bound[i] && !convert_arg(ctor_sig(), i, bound[i], to_dvec<N>, &out->cols[i])) return false;
+    return true;
+  }
+  static bool require_args(PyObject** bound) {
     for (int i = 0; i < N; ++i) {
       if (!bound[i]) {
         PyErr_SetString(PyExc_ValueError, Info::kRequired);
-        return nullptr;
+        return false;
       }
     }
-    return wrap(m);
+    return true;
   }
-  static PyObject* vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kw) noexcept {
-    try {
-      PyObject* bound[N + 1];
-      if (!ctor_sig().bind(args, static_cast<Py_ssize_t>(nargsf), kw, bound)) return nullptr;
-      return from_bound(bound);
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
-  // The classic calling convention, used when unpickling calls `cls.__new__(cls, **kwargs)`.
-  static PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
-    try {
-      PyObject* bound[N + 1];
-      if (!ctor_sig().bind_tuple(args, kwargs, bound)) return nullptr;
-      return from_bound(bound);
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
+};
 
-  static inline Sig s_getnewargs{kName, "__getnewargs_ex__", {}};
-  static PyObject* getnewargs(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    if (!parse(s_getnewargs, args, nargs, kw)) return nullptr;
-    return newargs_with_state(encode_doubles_state(flat(me(self)).data(), kSize));
-  }
+template <int N>
+struct MatClass {
+  using Info = MatInfo<N>;
+  using M = typename Info::M;
+  using V = vm::DVec<N>;
+  using VC = ValueClass<MatTraits<N>>;
+  static constexpr const char* kName = Info::kName;
 
-  // ---- special methods -----------------------------------------------------------------------------------
+  static const M& me(PyObject* o) { return VC::me(o); }
+  static PyObject* wrap(const M& m) { return VC::wrap(m); }
+  static bool is_mat(PyObject* o) { return VC::is_own(o); }
+  static bool is_vec(PyObject* o) { return is_exact(o, N == 3 ? ClassId::Vec3 : ClassId::Vec4); }
+  static bool to_mat(PyObject* o, M* out) { return ArgOf<M>::convert(o, out); }
 
-  // "Mat3([1, 0, 0], [0, 1, 0], [0, 0, 1])": the columns in order.
-  static PyObject* repr(PyObject* self) noexcept {
-    try {
-      const M& m = me(self);
-      std::string s = kName;
-      s += '(';
-      for (int c = 0; c < N; ++c) {
-        s += c ? ", [" : "[";
-        for (int r = 0; r < N; ++r) {
-          if (r) s += ", ";
-          text::append_repr_number(s, m.cols[c].c[r]);
-        }
-        s += ']';
-      }
-      s += ')';
-      return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
-  static Py_hash_t hash(PyObject* self) noexcept { return hashing::hash_doubles(flat(me(self)).data(), kSize); }
-
-  static PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
-    if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-    M o;
-    if (is_mat(other)) {
-      o = me(other);
-    } else if (!to_mat(other, &o)) {
-      PyErr_Clear();
-      Py_RETURN_NOTIMPLEMENTED;
-    }
-    bool eq = me(self) == o;
-    return PyBool_FromLong(op == Py_EQ ? eq : !eq);
-  }
-
-  // `+` and `-` take only a matrix on each side; anything else is left to the interpreter (and to the other
-  // operand's reflected slot).
-  template <class Op>
-  static PyObject* elementwise(PyObject* a, PyObject* b, Op op) {
-    if (!is_mat(a)) Py_RETURN_NOTIMPLEMENTED;
-    if (is_mat(b)) return wrap(op(me(a), me(b)));
-    M mb;
-    if (!to_mat(b, &mb)) {
-      PyErr_Clear();
-      Py_RETURN_NOTIMPLEMENTED;
-    }
-    return wrap(op(me(a), mb));
-  }
+  // `+` and `-` take only a matrix on each side, `/` only a number on the right.
   static PyObject* add(PyObject* a, PyObject* b) {
-    return elementwise(a, b, [](const M& x, const M& y) { return x + y; });
+    return VC::binary_with_own(a, b, [](const M& x, const M& y) { return x + y; });
   }
   static PyObject* sub(PyObject* a, PyObject* b) {
-    return elementwise(a, b, [](const M& x, const M& y) { return x - y; });
-  }
-  static PyObject* div(PyObject* a, PyObject* b) {
-    if (!is_mat(a)) Py_RETURN_NOTIMPLEMENTED;
-    double s;
-    if (PyFloat_CheckExact(b)) {
-      s = PyFloat_AS_DOUBLE(b);
-    } else if (!to_double(b, &s)) {
-      PyErr_Clear();
-      Py_RETURN_NOTIMPLEMENTED;
-    }
-    return wrap(me(a) / s);
+    return VC::binary_with_own(a, b, [](const M& x, const M& y) { return x - y; });
   }
   // A matrix on the left tries the right operand as a matrix, then as a column vector, then as a scalar; a
   // matrix on the right accepts only a scalar on the left. Failure raises at once, so the other operand's
@@ -312,49 +181,8 @@ struct MatClass {
     return from_cols_impl(args, nargs, kw, std::make_index_sequence<N>{});
   }
 
-  static inline Sig s_from_cols_array{kName, "from_cols_array", {{"m"}}, SigKind::Static};
-  static inline Sig s_from_cols_array_2d{kName, "from_cols_array_2d", {{"m"}}, SigKind::Static};
-  template <Sig* S, bool (*Convert)(PyObject*, Flat*)>
-  static PyObject* from_cols_list(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    Flat v;
-    if (!parse(*S, args, nargs, kw, into(Convert, v))) return nullptr;
-    return wrap(from_flat(v.data()));
-  }
-
-  static inline Sig s_to_cols_array{kName, "to_cols_array", {}};
-  static inline Sig s_to_cols_array_2d{kName, "to_cols_array_2d", {}};
-  static PyObject* to_cols_array(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    if (!parse(s_to_cols_array, args, nargs, kw)) return nullptr;
-    return list_of_doubles(flat(me(self)).data(), kSize);
-  }
-  static PyObject* to_cols_array_2d(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    if (!parse(s_to_cols_array_2d, args, nargs, kw)) return nullptr;
-    return nested_lists_of_doubles(flat(me(self)).data(), N, N);
-  }
-
-  static inline Sig s_to_numpy{kName, "to_numpy", {}};
-  static PyObject* to_numpy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    if (!parse(s_to_numpy, args, nargs, kw)) return nullptr;
-    return numpy_matrix(flat(me(self)).data(), N, N);
-  }
-  static inline Sig s_array{kName, "__array__", {{"dtype", "None"}, {"copy", "None"}}};
-  static PyObject* array(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    PyObject *dtype = nullptr, *copy = nullptr;
-    if (!parse(s_array, args, nargs, kw, into(to_object, dtype), into(to_object, copy))) return nullptr;
-    return array_protocol_result(numpy_matrix(flat(me(self)).data(), N, N), dtype, copy);
-  }
-  static inline Sig s_from_numpy{kName, "from_numpy", {{"array"}}, SigKind::Static};
-  static PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    PyObject* a;
-    if (!parse(s_from_numpy, args, nargs, kw, into(to_object, a))) return nullptr;
-    Flat v;
-    if (!matrix_from_numpy(a, N, N, kName, v.data())) return nullptr;
-    return wrap(from_flat(v.data()));
-  }
-
   // ---- methods that call the core directly ---------------------------------------------------------------
 
-  static bool abs_diff_eq(const M& a, const M& b, double bound) { return vm::abs_diff_eq(a, b, bound); }
   static V diagonal(const M& m) { return vm::diagonal(m); }
   static double determinant(const M& m) { return vm::determinant(m); }
   static M transpose(const M& m) { return vm::transpose(m); }
@@ -384,7 +212,6 @@ struct MatClass {
   static bool is_nan(const M& m) { return vm::is_nan(m); }
 
 #define TW_SIG(var, name, ...) static inline Sig var{kName, name, __VA_ARGS__}
-  TW_SIG(s_abs_diff_eq, "abs_diff_eq", {{"rhs"}, {"max_abs_diff"}});
   TW_SIG(s_diagonal, "diagonal", {});
   TW_SIG(s_determinant, "determinant", {});
   TW_SIG(s_transpose, "transpose", {});
@@ -407,19 +234,16 @@ struct MatClass {
 #undef TW_SIG
 
   static std::vector<MethodEntry> methods() {
-    return {
-        method<getnewargs>(s_getnewargs),
-        method<call_method<&s_abs_diff_eq, &abs_diff_eq>>(s_abs_diff_eq),
-        method<from_cols>(s_from_cols),
-        method<from_cols_list<&s_from_cols_array, &to_cols_flat>>(s_from_cols_array),
-        method<from_cols_list<&s_from_cols_array_2d, &to_cols_nested>>(s_from_cols_array_2d),
-        method<col>(s_col),
-        method<row>(s_row),
-        method<to_cols_array>(s_to_cols_array),
-        method<to_cols_array_2d>(s_to_cols_array_2d),
-        method<to_numpy>(s_to_numpy),
-        method<array>(s_array),
-        method<from_numpy>(s_from_numpy),
+    std::vector<MethodEntry> m = VC::protocol_methods();
+    m.push_back(method<from_cols>(s_from_cols));
+    m.push_back(VC::from_cols_array_method());
+    m.push_back(VC::from_cols_array_2d_method());
+    m.push_back(method<col>(s_col));
+    m.push_back(method<row>(s_row));
+    m.push_back(VC::to_cols_array_method());
+    m.push_back(VC::to_cols_array_2d_method());
+    VC::append(m, VC::numpy_methods());
+    VC::append(m, {
         method<call_method<&s_diagonal, &diagonal>>(s_diagonal),
         method<call_method<&s_determinant, &determinant>>(s_determinant),
         method<call_method<&s_transpose, &transpose>>(s_transpose),
@@ -439,16 +263,15 @@ struct MatClass {
         method<call_method<&s_recip, &recip>>(s_recip),
         method<call_method<&s_is_finite, &is_finite>>(s_is_finite),
         method<call_method<&s_is_nan, &is_nan>>(s_is_nan),
-    };
+    });
+    return m;
   }
 
   // ---- type creation -------------------------------------------------------------------------------------
 
   static bool fill_constants(PyObject* dict) {
-    Flat nan;
-    nan.fill(std::numeric_limits<double>::quiet_NaN());
-    return add_class_attr(dict, "IDENTITY", wrap(Info::kIdentity)) && add_class_attr(dict, "ZERO", wrap(M{})) &&
-           add_class_attr(dict, "NAN", wrap(from_flat(nan.data())));
+    return add_class_attr(dict, "IDENTITY", wrap(Info::kIdentity)) &&
+           VC::add_filled(dict, {{"ZERO", 0.0}, {"NAN", VC::kNaN}});
   }
 
   static inline PyGetSetDef getsets[N + 2] = {};
@@ -462,25 +285,19 @@ struct MatClass {
 
   // `extra` holds the methods of the one class only.
   static PyTypeObject* create(const std::vector<MethodEntry>& extra) {
-    PyTypeObject* t = &type;
-    init_type_defaults(t, Info::kQualified, sizeof(Box<M>), ctor_sig().doc());
+    PyTypeObject* t = VC::begin_type();
     fill_getsets(std::make_index_sequence<N>{});
     number.nb_add = binary_trampoline<add>;
     number.nb_subtract = binary_trampoline<sub>;
     number.nb_multiply = binary_trampoline<mul>;
-    number.nb_true_divide = binary_trampoline<div>;
+    number.nb_true_divide = binary_trampoline<VC::divide_by_number>;
     number.nb_negative = neg;
     t->tp_as_number = &number;
-    t->tp_repr = repr;
-    t->tp_hash = hash;
-    t->tp_richcompare = richcompare;
+    t->tp_repr = VC::repr;
     t->tp_getset = getsets;
     std::vector<MethodEntry> all = methods();
-    all.insert(all.end(), extra.begin(), extra.end());
-    t->tp_methods = make_method_table(all);
-    t->tp_new = tp_new;
-    t->tp_vectorcall = vectorcall;
-    return finish_type(t, TypeSetup{Info::kId, kName, Info::kFields, fill_constants});
+    VC::append(all, extra);
+    return VC::finish(all, Info::kFields, fill_constants);
   }
 };
 

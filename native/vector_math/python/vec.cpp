@@ -1,20 +1,10 @@
 // The Python classes Vec2, Vec3 and Vec4: one class template over the dimension, instantiated three times.
 // The value classes are the hottest objects of the library, so the operator slots check exact types first
 // and fall back to the general argument conversion only for other operands.
-#include <limits>
-#include <string>
 #include <vector>
 
-#include "common/number_text.hpp"
-#include "common/siphash.hpp"
-#include "module/arrays.hpp"
-#include "module/dispatch.hpp"
-#include "module/forms.hpp"
-#include "module/protocol.hpp"
-#include "module/types.hpp"
 #include "vector_math/python/classes.hpp"
-
-#include <structmember.h>
+#include "vector_math/python/value_class.hpp"
 
 namespace tarnwick::py {
 
@@ -34,7 +24,6 @@ struct VecInfo;
 template <>
 struct VecInfo<2> {
   static constexpr const char* kName = "Vec2";
-  static constexpr const char* kQualified = "tarnwick.Vec2";
   static constexpr ClassId kId = ClassId::Vec2;
   static constexpr const char* kExpect = "a sequence of 2 f64 values";
   static inline const char* const kFields[] = {"x", "y", nullptr};
@@ -42,7 +31,6 @@ struct VecInfo<2> {
 template <>
 struct VecInfo<3> {
   static constexpr const char* kName = "Vec3";
-  static constexpr const char* kQualified = "tarnwick.Vec3";
   static constexpr ClassId kId = ClassId::Vec3;
   static constexpr const char* kExpect = "a sequence of 3 f64 values";
   static inline const char* const kFields[] = {"x", "y", "z", nullptr};
@@ -50,10 +38,33 @@ struct VecInfo<3> {
 template <>
 struct VecInfo<4> {
   static constexpr const char* kName = "Vec4";
-  static constexpr const char* kQualified = "tarnwick.Vec4";
   static constexpr ClassId kId = ClassId::Vec4;
   static constexpr const char* kExpect = "a sequence of 4 f64 values";
   static inline const char* const kFields[] = {"x", "y", "z", "w", nullptr};
+};
+
+template <int N>
+struct VecTraits {
+  using Info = VecInfo<N>;
+  using Record = DVec<N>;
+  static constexpr ClassId kId = Info::kId;
+  static constexpr const char* kName = Info::kName;
+  static constexpr std::size_t kCount = N, kRows = N, kCols = 0;
+  static constexpr const char* kExpect = Info::kExpect;
+  static bool convert(PyObject* o, Record* out) { return to_dvec<N>(o, out); }
+  static Sig& ctor_sig() {
+    if constexpr (N == 2) {
+      static Sig s{kName, "__new__", {{"x", "0.0"}, {"y", "0.0"}}, SigKind::Constructor};
+      return s;
+    } else if constexpr (N == 3) {
+      static Sig s{kName, "__new__", {{"x", "0.0"}, {"y", "0.0"}, {"z", "0.0"}}, SigKind::Constructor};
+      return s;
+    } else {
+      static Sig s{kName, "__new__", {{"x", "0.0"}, {"y", "0.0"}, {"z", "0.0"}, {"w", "0.0"}}, SigKind::Constructor};
+      return s;
+    }
+  }
+  static bool read_args(PyObject** bound, Record* out) { return ValueClass<VecTraits>::read_components(bound, out); }
 };
 
 constexpr const char* kComponent[] = {"x", "y", "z", "w"};
@@ -72,102 +83,14 @@ struct VecClass {
   using Info = VecInfo<N>;
   static constexpr const char* kName = Info::kName;
 
-  static inline PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
+  using VC = ValueClass<VecTraits<N>>;
 
-  static const V& me(PyObject* o) { return value_of<V>(o); }
-  static PyObject* wrap(const V& v) { return wrap_as(Info::kId, v); }
-  static bool is_vec(PyObject* o) { return Py_TYPE(o) == &type; }
-
-  // ---- construction and pickling -----------------------------------------------------------------------
-
-  static Sig& ctor_sig() {
-    if constexpr (N == 2) {
-      static Sig s{kName, "__new__", {{"x", "0.0"}, {"y", "0.0"}}, SigKind::Constructor};
-      return s;
-    } else if constexpr (N == 3) {
-      static Sig s{kName, "__new__", {{"x", "0.0"}, {"y", "0.0"}, {"z", "0.0"}}, SigKind::Constructor};
-      return s;
-    } else {
-      static Sig s{kName, "__new__", {{"x", "0.0"}, {"y", "0.0"}, {"z", "0.0"}, {"w", "0.0"}}, SigKind::Constructor};
-      return s;
-    }
-  }
-
-  template <std::size_t... I>
-  static PyObject* construct(PyObject* const* args, Py_ssize_t nargs, PyObject* kw, std::index_sequence<I...>) {
-    V v{};
-    ByteString state;
-    bool has_state = false;
-    if (!parse(ctor_sig(), args, nargs, kw, into(to_double, v.c[I])..., into(to_bytes, state, &has_state)))
-      return nullptr;
-    if (has_state && !decode_doubles_state(state.view, N, Info::kExpect, v.c)) return nullptr;
-    return wrap(v);
-  }
-  static PyObject* vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kw) noexcept {
-    try {
-      return construct(args, static_cast<Py_ssize_t>(nargsf), kw, std::make_index_sequence<N>{});
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
-  // The classic calling convention, used when unpickling calls `cls.__new__(cls, **kwargs)`.
-  static PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
-    PyObject* bound[N + 1];
-    if (!ctor_sig().bind_tuple(args, kwargs, bound)) return nullptr;
-    return from_bound(bound);
-  }
-  static PyObject* from_bound(PyObject** bound) noexcept {
-    try {
-      V v{};
-      for (int i = 0; i < N; ++i)
-        if (bound[i] && !convert_arg(ctor_sig(), i, bound[i], to_double, &v.c[i])) return nullptr;
-      if (bound[N]) {
-        ByteString state;
-        if (!convert_arg(ctor_sig(), N, bound[N], to_bytes, &state)) return nullptr;
-        if (!decode_doubles_state(state.view, N, Info::kExpect, v.c)) return nullptr;
-      }
-      return wrap(v);
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
-
-  static inline Sig s_getnewargs{kName, "__getnewargs_ex__", {}};
-  static PyObject* getnewargs(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    if (!parse(s_getnewargs, args, nargs, kw)) return nullptr;
-    return newargs_with_state(encode_doubles_state(me(self).c, N));
-  }
+  static const V& me(PyObject* o) { return VC::me(o); }
+  static PyObject* wrap(const V& v) { return VC::wrap(v); }
+  static bool is_vec(PyObject* o) { return VC::is_own(o); }
 
   // ---- special methods ---------------------------------------------------------------------------------
 
-  static PyObject* repr_with(PyObject* self, const char* open, const char* close) {
-    std::string s = open;
-    for (int i = 0; i < N; ++i) {
-      if (i) s += ", ";
-      text::append_repr_number(s, me(self).c[i]);
-    }
-    s += close;
-    return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-  }
-  static PyObject* repr(PyObject* self) noexcept {
-    try {
-      return repr_with(self, N == 2 ? "Vec2(" : N == 3 ? "Vec3(" : "Vec4(", ")");
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
-  static PyObject* str(PyObject* self) noexcept {
-    try {
-      return repr_with(self, "[", "]");
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
-  static Py_hash_t hash(PyObject* self) noexcept { return hashing::hash_doubles(me(self).c, N); }
   static Py_ssize_t length(PyObject*) noexcept { return N; }
   static PyObject* item(PyObject* self, Py_ssize_t i) noexcept {
     if (i < 0 || i >= N) {
@@ -186,19 +109,6 @@ struct VecClass {
     if (i == -1 && PyErr_Occurred()) return nullptr;
     if (i < 0) i += N;
     return item(self, i);
-  }
-
-  static PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
-    if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-    V o;
-    if (is_vec(other)) {
-      o = me(other);
-    } else if (!to_dvec<N>(other, &o)) {
-      PyErr_Clear();
-      Py_RETURN_NOTIMPLEMENTED;
-    }
-    bool eq = me(self) == o;
-    return PyBool_FromLong(op == Py_EQ ? eq : !eq);
   }
 
   // Vector operand first, then scalar; the reflected form keeps the operand order. Nothing else is tried:
@@ -259,83 +169,6 @@ struct VecClass {
     return s;
   }
 
-  static inline Sig s_to_list{kName, "to_list", {}};
-  static inline Sig s_to_array{kName, "to_array", {}};
-  static PyObject* to_list(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    if (!parse(s_to_list, args, nargs, kw)) return nullptr;
-    return list_of_doubles(me(self).c, N);
-  }
-  static PyObject* to_array(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    if (!parse(s_to_array, args, nargs, kw)) return nullptr;
-    return list_of_doubles(me(self).c, N);
-  }
-  static inline Sig s_from_array{kName, "from_array", {{"a"}}, SigKind::Static};
-  static PyObject* from_array(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    PyObject* a;
-    V v;
-    if (!parse(s_from_array, args, nargs, kw, into(to_object, a))) return nullptr;
-    if (!convert_arg(s_from_array, 0, a, +[](PyObject* o, V* out) { return to_doubles(o, N, out->c); }, &v))
-      return nullptr;
-    return wrap(v);
-  }
-
-  static inline Sig s_to_numpy{kName, "to_numpy", {}};
-  static PyObject* to_numpy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    if (!parse(s_to_numpy, args, nargs, kw)) return nullptr;
-    return numpy_vector(me(self).c, N);
-  }
-  static inline Sig s_array{kName, "__array__", {{"dtype", "None"}, {"copy", "None"}}};
-  static PyObject* array(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    PyObject *dtype = nullptr, *copy = nullptr;
-    if (!parse(s_array, args, nargs, kw, into(to_object, dtype), into(to_object, copy))) return nullptr;
-    return array_protocol_result(numpy_vector(me(self).c, N), dtype, copy);
-  }
-  static inline Sig s_from_numpy{kName, "from_numpy", {{"array"}}, SigKind::Static};
-  static PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    PyObject* a;
-    V v;
-    if (!parse(s_from_numpy, args, nargs, kw, into(to_object, a))) return nullptr;
-    if (!vector_from_numpy(a, N, kName, v.c)) return nullptr;
-    return wrap(v);
-  }
-
-  static inline Sig s_abs_diff_eq{kName, "abs_diff_eq", {{"rhs"}, {"max_abs_diff"}}};
-  static bool abs_diff_eq(const V& a, const V& b, double bound) { return vm::abs_diff_eq(a, b, bound); }
-
-  // Dict and JSON forms (Vec3 only).
-  static inline Sig s_to_dict{kName, "to_dict", {}};
-  static inline Sig s_to_json{kName, "to_json", {}};
-  static inline Sig s_from_dict{kName, "from_dict", {{"obj"}}, SigKind::Static};
-  static inline Sig s_try_from_dict{kName, "try_from_dict", {{"obj"}}, SigKind::Static};
-  static inline Sig s_from_json{kName, "from_json", {{"json"}}, SigKind::Static};
-  static inline Sig s_try_from_json{kName, "try_from_json", {{"json"}}, SigKind::Static};
-  static PyObject* to_dict(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    if (!parse(s_to_dict, args, nargs, kw)) return nullptr;
-    return list_of_doubles(me(self).c, N);
-  }
-  static PyObject* to_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    if (!parse(s_to_json, args, nargs, kw)) return nullptr;
-    return json_of_doubles(me(self).c, N);
-  }
-  template <Sig* S, Fallible Mode>
-  static PyObject* from_dict(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    PyObject* obj;
-    if (!parse(*S, args, nargs, kw, into(to_object, obj))) return nullptr;
-    V v;
-    return decode_form(Mode, [&] { return doubles_from_dict_form(obj, N, v.c); }, [&] { return wrap(v); });
-  }
-  template <Sig* S, Fallible Mode>
-  static PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    PyObject* obj;
-    if (!parse(*S, args, nargs, kw, into(to_object, obj))) return nullptr;
-    if (!PyUnicode_Check(obj)) {
-      fail_not_instance(obj, "str");
-      note_while_processing(S->param(0).name);
-      return nullptr;
-    }
-    V v;
-    return decode_form(Mode, [&] { return doubles_from_json(obj, N, Info::kExpect, v.c); }, [&] { return wrap(v); });
-  }
   // ---- method table ------------------------------------------------------------------------------------
 
 #define TW_SIG(var, name, ...) static inline Sig var{kName, name, __VA_ARGS__}
@@ -425,16 +258,15 @@ struct VecClass {
 #undef TW_STATIC_SIG
 
   static std::vector<MethodEntry> methods() {
-    std::vector<MethodEntry> m = {
-        method<getnewargs>(s_getnewargs),
-        method<call_method<&s_abs_diff_eq, &abs_diff_eq>>(s_abs_diff_eq),
-        method<call_static<&s_splat, &vm::splat<N>>>(s_splat),
-        method<from_array>(s_from_array),
-        method<to_array>(s_to_array),
-        method<to_list>(s_to_list),
-        method<to_numpy>(s_to_numpy),
-        method<from_numpy>(s_from_numpy),
-        method<array>(s_array),
+    std::vector<MethodEntry> m = VC::protocol_methods();
+    m.push_back(method<call_static<&s_splat, &vm::splat<N>>>(s_splat));
+    m.push_back(VC::from_array_method());
+    m.push_back(VC::to_array_method());
+    m.push_back(VC::to_list_method());
+    m.push_back(VC::to_numpy_method());
+    m.push_back(VC::from_numpy_method());
+    m.push_back(VC::array_method());
+    VC::append(m, {
         method<call_method<&s_dot, &vm::dot<N>>>(s_dot),
         method<call_method<&s_length, &vm::length<N>>>(s_length),
         method<call_method<&s_length_squared, &vm::length_squared<N>>>(s_length_squared),
@@ -494,7 +326,7 @@ struct VecClass {
         method<call_method<&s_rem_euclid, &vm::rem_euclid<N>>>(s_rem_euclid),
         method<call_method<&s_is_finite, &vm::is_finite<N>>>(s_is_finite),
         method<call_method<&s_is_nan, &vm::is_nan<N>>>(s_is_nan),
-    };
+    });
     add_with_methods(m, std::make_index_sequence<N>{});
     add_dimension_methods(m);
     return m;
@@ -509,7 +341,6 @@ struct VecClass {
 
   // ---- type creation -----------------------------------------------------------------------------------
 
-  static inline PyMemberDef members[N + 1] = {};
   static inline PyGetSetDef getsets[2] = {};
   static inline PyNumberMethods number = {};
   static inline PySequenceMethods sequence = {};
@@ -521,13 +352,8 @@ struct VecClass {
 
 template <int N>
 bool VecClass<N>::fill_constants(PyObject* dict) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  if (!add_class_attr(dict, "ZERO", wrap(vm::splat<N>(0.0))) || !add_class_attr(dict, "ONE", wrap(vm::splat<N>(1.0))) ||
-      !add_class_attr(dict, "NEG_ONE", wrap(vm::splat<N>(-1.0))) ||
-      !add_class_attr(dict, "INFINITY", wrap(vm::splat<N>(inf))) ||
-      !add_class_attr(dict, "NEG_INFINITY", wrap(vm::splat<N>(-inf))) ||
-      !add_class_attr(dict, "NAN", wrap(vm::splat<N>(nan))))
+  if (!VC::add_filled(dict, {{"ZERO", 0.0}, {"ONE", 1.0}, {"NEG_ONE", -1.0}, {"INFINITY", VC::kInf},
+                             {"NEG_INFINITY", -VC::kInf}, {"NAN", VC::kNaN}}))
     return false;
   static const char* const unit[] = {"X", "Y", "Z", "W"};
   static const char* const neg_unit[] = {"NEG_X", "NEG_Y", "NEG_Z", "NEG_W"};
@@ -577,22 +403,13 @@ void VecClass<3>::add_dimension_methods(std::vector<MethodEntry>& m) {
   m.push_back(method<call_method<&s_rotate_towards,
                                  static_cast<DVec3 (*)(const DVec3&, const DVec3&, double)>(&vm::rotate_towards)>>(
       s_rotate_towards));
-  m.push_back(method<to_dict>(s_to_dict));
-  m.push_back(method<to_json>(s_to_json));
-  m.push_back(method<from_dict<&s_from_dict, Fallible::Raise>>(s_from_dict));
-  m.push_back(method<from_dict<&s_try_from_dict, Fallible::ReturnNone>>(s_try_from_dict));
-  m.push_back(method<from_json<&s_from_json, Fallible::Raise>>(s_from_json));
-  m.push_back(method<from_json<&s_try_from_json, Fallible::ReturnNone>>(s_try_from_json));
+  VC::append(m, VC::dict_json_methods());
   for (const MethodEntry& e : vec3_extra_methods()) m.push_back(e);
 }
 
 template <int N>
 PyTypeObject* VecClass<N>::create() {
-  PyTypeObject* t = &type;
-  init_type_defaults(t, Info::kQualified, sizeof(Box<V>), ctor_sig().doc());
-  for (int i = 0; i < N; ++i)
-    members[i] = PyMemberDef{kComponent[i], T_DOUBLE, static_cast<Py_ssize_t>(offsetof(Box<V>, value) + i * sizeof(double)),
-                             READONLY, nullptr};
+  PyTypeObject* t = VC::begin_type();
   getsets[0] = dict_property(Info::kFields);
   number.nb_add = binary_trampoline<add>;
   number.nb_subtract = binary_trampoline<sub>;
@@ -608,16 +425,11 @@ PyTypeObject* VecClass<N>::create() {
   mapping.mp_length = length;
   mapping.mp_subscript = subscript;
   t->tp_as_mapping = &mapping;
-  t->tp_repr = repr;
-  t->tp_str = str;
-  t->tp_hash = hash;
-  t->tp_richcompare = richcompare;
-  t->tp_members = members;
+  t->tp_repr = VC::repr;
+  t->tp_str = VC::str;
+  t->tp_members = VC::make_component_members(Info::kFields);
   t->tp_getset = getsets;
-  t->tp_methods = make_method_table(methods());
-  t->tp_new = tp_new;
-  t->tp_vectorcall = vectorcall;
-  return finish_type(t, TypeSetup{Info::kId, kName, Info::kFields, fill_constants});
+  return VC::finish(methods(), Info::kFields, fill_constants);
 }
 
 }  // namespace
