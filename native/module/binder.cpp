@@ -66,11 +66,20 @@ int Sig::find_keyword(PyObject* key) {
         PyErr_Clear();
         continue;
       }
+      interned_hash_[i] = PyObject_Hash(interned_[i]);
     }
     if (interned_[i] == key) return i;
   }
+  // Keys that are not the interned names (an unpickler builds its own str for every load) are matched by
+  // their cached hashes first, so only the right name is compared character by character.
+  if (!PyUnicode_Check(key)) return -1;
+  Py_hash_t h = PyObject_Hash(key);
+  if (h == -1) {
+    PyErr_Clear();
+    return -1;
+  }
   for (int i = 0; i < count_; ++i) {
-    if (interned_[i] && PyUnicode_Check(key) && PyUnicode_Compare(interned_[i], key) == 0) return i;
+    if (interned_[i] && interned_hash_[i] == h && PyUnicode_Compare(interned_[i], key) == 0) return i;
   }
   return -1;
 }

@@ -53,6 +53,7 @@ class Sig {
   Param params_[kMaxParams];
   bool default_none_[kMaxParams];
   PyObject* interned_[kMaxParams] = {};
+  Py_hash_t interned_hash_[kMaxParams] = {};
   int count_ = 0;
   int positional_ = 0;
   int required_ = 0;

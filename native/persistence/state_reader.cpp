@@ -1,6 +1,7 @@
 #include "persistence/state_reader.hpp"
 
 #include <bit>
+#include <cstring>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -154,8 +155,9 @@ bool decode_f64_tuple_canonical(std::string_view bytes, std::size_t n, double* o
     if (bytes[3 + 9 * i] != 'G') return false;
   }
   for (std::size_t i = 0; i < n; ++i) {
-    std::uint64_t bits = 0;
-    for (char c : bytes.substr(4 + 9 * i, 8)) bits = (bits << 8) | static_cast<unsigned char>(c);
+    std::uint64_t bits;
+    std::memcpy(&bits, bytes.data() + 4 + 9 * i, 8);
+    if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
     out[i] = std::bit_cast<double>(bits);
   }
   return true;
