@@ -1,12 +1,16 @@
 """Fuzz the pickle state reader through every class constructor.
 
 Each input is handed as `__pickle_state__` to every class that takes one; the reader must either build an
-object or raise ValueError, never crash, hang or read outside its input. Run it against the sanitizer build:
+object or raise ValueError, never crash, hang or read outside its input. For coverage feedback from the
+native code, build the extension with clang's coverage instrumentation and the address sanitizer, and
+preload the sanitizer runtime that ships with atheris:
 
-    TARNWICK_SANITIZE=ON SKBUILD_BUILD_DIR=build/asan pip install .   # or a CMake build on PYTHONPATH
     pip install atheris
-    LD_PRELOAD="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libubsan.so)" \
-      ASAN_OPTIONS=detect_leaks=0 python fuzz/fuzz_pickle_state.py fuzz/corpus -runs=200000
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON
+    ninja -C build/fuzz
+    LD_PRELOAD="$(python -c 'import atheris; print(atheris.path())')/asan_with_fuzzer.so" \
+      ASAN_OPTIONS=detect_leaks=0 PYTHONPATH=build/fuzz:src \
+      python fuzz/fuzz_pickle_state.py fuzz/corpus -max_total_time=600 -max_len=1024
 
 The seed corpus (written on first run into the corpus folder when it is empty) holds the states of one
 object per class and plain data pickled by Python in every protocol.
