@@ -65,6 +65,22 @@ bool refuse_str_as_list() {
   return false;
 }
 
+// One item of a byte list: an int in 0..255; anything larger or negative is the out-of-range error.
+static bool to_byte(PyObject* o, char* out) {
+  long v;
+  if (!to_long(o, &v)) {
+    if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
+    PyErr_Clear();
+    v = -1;
+  }
+  if (v < 0 || v > 255) {
+    PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+    return false;
+  }
+  *out = static_cast<char>(v);
+  return true;
+}
+
 bool to_bytes(PyObject* o, ByteString* result) {
   if (PyBytes_Check(o)) {
     result->view = std::string_view(PyBytes_AS_STRING(o), static_cast<std::size_t>(PyBytes_GET_SIZE(o)));
@@ -76,31 +92,17 @@ bool to_bytes(PyObject* o, ByteString* result) {
     result->view = result->owned;
     return true;
   }
-  std::string* out = &result->owned;
+  std::vector<char> items;
+  if (!to_list_of(o, to_byte, &items)) return false;
+  result->owned.assign(items.begin(), items.end());
+  result->view = result->owned;
+  return true;
+}
+
+bool check_list_argument(PyObject* o) {
   if (PyUnicode_Check(o)) return refuse_str_as_list();
   if (!PySequence_Check(o)) return fail_not_instance(o, "Sequence");
-  out->clear();
-  // The length is only a capacity hint, capped so that a lying __len__ cannot force a huge reservation.
-  Py_ssize_t hint = PyObject_Length(o);
-  if (hint < 0) PyErr_Clear();
-  out->reserve(static_cast<std::size_t>(hint > 0 ? (hint < 65536 ? hint : 65536) : 0));
-  Ref it(PyObject_GetIter(o));
-  if (!it) return false;
-  while (Ref item{PyIter_Next(it.get())}) {
-    long v;
-    if (!to_long(item.get(), &v)) {
-      if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
-      PyErr_Clear();
-      v = -1;
-    }
-    if (v < 0 || v > 255) {
-      PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
-      return false;
-    }
-    out->push_back(static_cast<char>(v));
-  }
-  result->view = *out;
-  return !PyErr_Occurred();
+  return true;
 }
 
 bool to_doubles(PyObject* o, std::size_t n, double* out) {
@@ -208,6 +210,44 @@ bool to_affine3(PyObject* o, vm::DAffine3* out) {
   if (!m || !to_mat3(m.get(), &out->m)) return false;
   Ref t(PyObject_GetAttrString(o, "translation"));
   return t && to_vec3(t.get(), &out->t);
+}
+
+static void narrow3(const double* v, vm::Vec3f* out) {
+  for (int i = 0; i < 3; ++i) out->c[i] = vm::narrow(v[i]);
+}
+
+bool to_shape_vec3(PyObject* o, vm::Vec3f* out) {
+  double v[3];
+  if (to_doubles(o, 3, v)) {
+    narrow3(v, out);
+    return true;
+  }
+  PyErr_Clear();
+  if (!doubles_from_attributes(o, kXyzw, 3, v)) return false;
+  narrow3(v, out);
+  return true;
+}
+
+bool to_single_triple(PyObject* o, vm::Vec3f* out) {
+  double v[3];
+  if (!to_doubles(o, 3, v)) return false;
+  narrow3(v, out);
+  return true;
+}
+
+bool to_single_3x3(PyObject* o, vm::Vec3f (*out)[3]) {
+  if (!PySequence_Check(o)) return fail_not_instance(o, "Sequence");
+  Py_ssize_t len = PyObject_Length(o);
+  if (len < 0) return false;
+  if (len != 3) {
+    PyErr_Format(PyExc_ValueError, "expected a sequence of length 3 (got %zd)", len);
+    return false;
+  }
+  for (Py_ssize_t i = 0; i < 3; ++i) {
+    Ref row(PySequence_GetItem(o, i));
+    if (!row || !to_single_triple(row.get(), &(*out)[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace tarnwick::py

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vector_math/core/daffine3.hpp"
 #include "vector_math/core/dmat3.hpp"
@@ -14,6 +15,7 @@
 #include "vector_math/core/dquat.hpp"
 #include "vector_math/core/dvec.hpp"
 #include "vector_math/core/euler.hpp"
+#include "vector_math/core/fvec.hpp"
 
 namespace tarnwick::py {
 
@@ -45,6 +47,31 @@ bool to_mat3(PyObject* o, vm::DMat3* out);      // exact Mat3; else to_cols_arra
 bool to_mat4(PyObject* o, vm::DMat4* out);      // exact Mat4; else to_cols_array() as a sequence of 16
 bool to_affine3(PyObject* o, vm::DAffine3* out);  // exact Affine3; else attributes matrix3 (Mat3), translation (Vec3)
 bool to_euler_order(PyObject* o, vm::EulerOrder* out);  // an EulerRot member only
+
+// Shape arguments, narrowed to single precision.
+bool to_shape_vec3(PyObject* o, vm::Vec3f* out);       // a sequence of 3 numbers; else attributes x, y, z
+bool to_single_triple(PyObject* o, vm::Vec3f* out);    // a sequence of 3 numbers only
+bool to_single_3x3(PyObject* o, vm::Vec3f (*out)[3]);  // a sequence of 3 single triples
+
+// The list kind: any sequence but a str, its items taken by iteration and converted in order.
+bool check_list_argument(PyObject* o);
+template <class T, class Convert>
+bool to_list_of(PyObject* o, Convert convert, std::vector<T>* out) {
+  if (!check_list_argument(o)) return false;
+  out->clear();
+  // The length is only a capacity hint; a failing or lying __len__ changes nothing but the reservation.
+  Py_ssize_t hint = PyObject_Length(o);
+  if (hint < 0) PyErr_Clear();
+  out->reserve(static_cast<std::size_t>(hint > 0 ? (hint < 65536 ? hint : 65536) : 0));
+  Ref it(PyObject_GetIter(o));
+  if (!it) return false;
+  while (Ref item{PyIter_Next(it.get())}) {
+    T value;
+    if (!convert(item.get(), &value)) return false;
+    out->push_back(value);
+  }
+  return !PyErr_Occurred();
+}
 
 template <int N> bool to_dvec(PyObject* o, vm::DVec<N>* out);
 template <> inline bool to_dvec<2>(PyObject* o, vm::DVec2* out) { return to_vec2(o, out); }

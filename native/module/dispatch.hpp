@@ -61,6 +61,8 @@ PyObject* to_py(const std::tuple<T...>& v) {
 template <class T>
 struct ArgOf;
 template <> struct ArgOf<double> { static constexpr auto convert = &to_double; };
+template <> struct ArgOf<float> { static constexpr auto convert = &to_float32; };
+template <> struct ArgOf<vm::Vec3f> { static constexpr auto convert = &to_shape_vec3; };
 template <> struct ArgOf<vm::DVec2> { static constexpr auto convert = &to_vec2; };
 template <> struct ArgOf<vm::DVec3> { static constexpr auto convert = &to_vec3; };
 template <> struct ArgOf<vm::DVec4> { static constexpr auto convert = &to_vec4; };
