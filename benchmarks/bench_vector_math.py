@@ -2,8 +2,9 @@
 
 Run after `pip install '.[bench]'`:  python benchmarks/bench_vector_math.py [--repeat 7] [--number 200000]
 
-Each row times the same operation on tarnwick, PyGLM and (where meaningful) a third baseline, in one
-process and one run: tuple-based Python for the vector table, NumPy for the rotation and matrix table.
+Each row times the same statement (timeit, best of --repeat runs of --number executions, no wrapper
+function around the call) on tarnwick, PyGLM and (where meaningful) a third baseline, in one process and
+one run: tuple-based Python for the vector table, NumPy for the rotation and matrix table.
 The ratio columns are baseline time / tarnwick time, so a value above 1 means tarnwick is faster; a
 baseline without a counterpart for a row prints nan.
 """
@@ -39,16 +40,18 @@ def vec3_rows():
     ga, gb = glm.dvec3(1.0, 2.0, 3.0), glm.dvec3(4.0, 5.0, 6.0)
     ta, tb = (1.0, 2.0, 3.0), (4.0, 5.0, 6.0)
     V, G = tw.Vec3, glm.dvec3
-    pa, pg = pickle.dumps(a), pickle.dumps(ga)
-    return [
-        ("Vec3(1.0, 2.0, 3.0)", lambda: V(1.0, 2.0, 3.0), lambda: G(1.0, 2.0, 3.0), lambda: tuple((1.0, 2.0, 3.0))),
-        ("a + b", lambda: a + b, lambda: ga + gb, lambda: tuple_add(ta, tb)),
-        ("a * 2.0", lambda: a * 2.0, lambda: ga * 2.0, lambda: tuple_scale(ta, 2.0)),
-        ("a.dot(b)", lambda: a.dot(b), lambda: glm.dot(ga, gb), lambda: tuple_dot(ta, tb)),
-        ("a.length()", lambda: a.length(), lambda: glm.length(ga), lambda: tuple_length(ta)),
-        ("v.x", lambda: a.x, lambda: ga.x, lambda: ta[0]),
-        ("pickle.dumps(v)", lambda: pickle.dumps(a), lambda: pickle.dumps(ga), lambda: pickle.dumps(ta)),
-        ("pickle.loads(s)", lambda: pickle.loads(pa), lambda: pickle.loads(pg), lambda: pickle.loads(pickle.dumps(ta))),
+    pa, pg, pt = pickle.dumps(a), pickle.dumps(ga), pickle.dumps(ta)
+    names = dict(locals(), glm=glm, np=np, pickle=pickle, tw=tw, tuple_add=tuple_add,
+                 tuple_scale=tuple_scale, tuple_dot=tuple_dot, tuple_length=tuple_length)
+    return names, [
+        ("Vec3(1.0, 2.0, 3.0)", 'V(1.0, 2.0, 3.0)', 'G(1.0, 2.0, 3.0)', 'tuple((1.0, 2.0, 3.0))'),
+        ("a + b", 'a + b', 'ga + gb', 'tuple_add(ta, tb)'),
+        ("a * 2.0", 'a * 2.0', 'ga * 2.0', 'tuple_scale(ta, 2.0)'),
+        ("a.dot(b)", 'a.dot(b)', 'glm.dot(ga, gb)', 'tuple_dot(ta, tb)'),
+        ("a.length()", 'a.length()', 'glm.length(ga)', 'tuple_length(ta)'),
+        ("v.x", 'a.x', 'ga.x', 'ta[0]'),
+        ("pickle.dumps(v)", 'pickle.dumps(a)', 'pickle.dumps(ga)', 'pickle.dumps(ta)'),
+        ("pickle.loads(s)", 'pickle.loads(pa)', 'pickle.loads(pg)', 'pickle.loads(pt)'),
     ]
 
 
@@ -68,31 +71,33 @@ def rotation_matrix_rows():
     af = tw.Affine3.from_scale_rotation_translation(tw.Vec3(1.0, 2.0, 0.5), q, tw.Vec3(4.0, -5.0, 6.0))
     af_lin, af_t = af.to_numpy()[:, :3].copy(), af.to_numpy()[:, 3].copy()
     Q, M3 = tw.Quat, tw.Mat3
-    return [
-        ("q * v", lambda: q * v, lambda: gq * gv, None),
-        ("q * q", lambda: q * q, lambda: gq * gq, None),
-        ("m3 * v", lambda: m3 * v, lambda: gm3 * gv, lambda: nm3 @ nv),
-        ("m4 * m4", lambda: m4 * m4, lambda: gm4 * gm4, lambda: nm4 @ nm4),
-        ("Mat3.from_euler", lambda: M3.from_euler(XYZEx, a, b, c), lambda: glm.dmat3(glm.dquat(glm.dvec3(a, b, c))),
-         None),
-        ("Quat.from_euler", lambda: Q.from_euler(XYZEx, a, b, c), lambda: glm.dquat(glm.dvec3(a, b, c)), None),
-        ("m4.inverse()", lambda: m4.inverse(), lambda: glm.inverse(gm4), lambda: np.linalg.inv(nm4)),
+    names = dict(locals(), glm=glm, np=np, pickle=pickle, tw=tw, tuple_add=tuple_add,
+                 tuple_scale=tuple_scale, tuple_dot=tuple_dot, tuple_length=tuple_length)
+    return names, [
+        ("q * v", 'q * v', 'gq * gv', None),
+        ("q * q", 'q * q', 'gq * gq', None),
+        ("m3 * v", 'm3 * v', 'gm3 * gv', 'nm3 @ nv'),
+        ("m4 * m4", 'm4 * m4', 'gm4 * gm4', 'nm4 @ nm4'),
+        ("Mat3.from_euler", 'M3.from_euler(XYZEx, a, b, c)', 'glm.dmat3(glm.dquat(glm.dvec3(a, b, c)))', None),
+        ("Quat.from_euler", 'Q.from_euler(XYZEx, a, b, c)', 'glm.dquat(glm.dvec3(a, b, c))', None),
+        ("m4.inverse()", 'm4.inverse()', 'glm.inverse(gm4)', 'np.linalg.inv(nm4)'),
         # PyGLM has no affine type; NumPy composes the 3x3 parts and moves the translation.
-        ("Affine3 * Affine3", lambda: af * af, None, lambda: (af_lin @ af_lin, af_lin @ af_t + af_t)),
+        ("Affine3 * Affine3", 'af * af', None, '(af_lin @ af_lin, af_lin @ af_t + af_t)'),
     ]
 
 
-def best(fn, number, repeat):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
+def best(stmt, names, number, repeat):
+    return min(timeit.repeat(stmt, globals=names, number=number, repeat=repeat)) / number
 
 
-def run(rows, number, repeat, third="tuple"):
+def run(table, number, repeat, third="tuple"):
+    names, rows = table
     print(f"{'operation':<28}{'tarnwick ns':>13}{'PyGLM ns':>11}{third + ' ns':>11}{'PyGLM/tw':>10}{third + '/tw':>10}")
     worst = math.inf
     for name, ours, glm_fn, plain in rows:
-        t = best(ours, number, repeat)
-        g = best(glm_fn, number, repeat) if glm_fn else math.nan
-        p = best(plain, number, repeat) if plain else math.nan
+        t = best(ours, names, number, repeat)
+        g = best(glm_fn, names, number, repeat) if glm_fn else math.nan
+        p = best(plain, names, number, repeat) if plain else math.nan
         if glm_fn:
             worst = min(worst, g / t)
         print(f"{name:<28}{t * 1e9:>13.1f}{g * 1e9:>11.1f}{p * 1e9:>11.1f}{g / t:>10.2f}{p / t:>10.2f}")
