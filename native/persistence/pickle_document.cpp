@@ -4,7 +4,9 @@
 
 namespace tarnwick::persistence {
 namespace {
-constexpr std::size_t kMaxDepth = 512;  // also named in the failure text below
+// Deeper than anything Python's own pickler writes under its default recursion limit; the walk is
+// iterative, so the limit only bounds the work, never the C stack.
+constexpr std::size_t kMaxDepth = 4096;  // also named in the failure text below
 }  // namespace
 
 std::optional<std::string> Document::check_tree(std::uint64_t weight_limit) const {
@@ -37,7 +39,7 @@ std::optional<std::string> Document::check_tree(std::uint64_t weight_limit) cons
       credit(weight[id]);
       return nullptr;
     }
-    if (path.size() == kMaxDepth) return "invalid value: nesting deeper than 512 levels";
+    if (path.size() == kMaxDepth) return "invalid value: nesting deeper than 4096 levels";
     state[id] = kOnPath;
     path.push_back({id, 0, 1});
     return nullptr;

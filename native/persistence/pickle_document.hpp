@@ -72,7 +72,7 @@ class Document {
   };
 
   // Checks the value reachable from the root: no container inside itself, no Global, at most
-  // 512 nested containers, and an expanded size (shared values counted at every use,
+  // 4096 nested containers, and an expanded size (shared values counted at every use,
   // strings by their bytes) within weight_limit. Returns the failure text.
   std::optional<std::string> check_tree(std::uint64_t weight_limit) const;
 

@@ -137,7 +137,9 @@ std::string hex(std::uint64_t value) {
   return std::string(buffer, result.ptr);
 }
 
-// Python-style character literal of an opcode byte, with \u{..} escapes for control characters.
+// Character literal of an opcode byte (taken as a Latin-1 code point): the short escapes for NUL, tab,
+// newline, carriage return, quote and backslash, \u{..} for the rest of what does not print (control
+// characters, the no-break space, the soft hyphen), and the character itself otherwise.
 std::string quote_opcode(std::uint8_t byte) {
   std::string out = "'";
   switch (byte) {
@@ -148,7 +150,7 @@ std::string quote_opcode(std::uint8_t byte) {
     case '\'': out += "\\'"; break;
     case '\\': out += "\\\\"; break;
     default:
-      if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F) || byte == 0xAD) {
+      if (byte < 0x20 || (byte >= 0x7F && byte <= 0xA0) || byte == 0xAD) {
         out += "\\u{" + hex(byte) + "}";
       } else {
         append_utf8(out, byte);

@@ -250,7 +250,7 @@ void unsupported_opcodes_are_quoted() {
       {0x97, "'\\u{97}'"}, {0x98, "'\\u{98}'"},                       // out-of-band buffers
       {0x00, "'\\0'"}, {'\t', "'\\t'"}, {'\n', "'\\n'"}, {'\r', "'\\r'"}, {'\'', "'\\''"},
       {'\\', "'\\\\'"}, {0x1b, "'\\u{1b}'"}, {0x7f, "'\\u{7f}'"}, {0xad, "'\\u{ad}'"},
-      {'"', "'\"'"}, {'z', "'z'"}, {0xa0, "'\xc2\xa0'"}, {0xff, "'\xc3\xbf'"},
+      {'"', "'\"'"}, {'z', "'z'"}, {0xa0, "'\\u{a0}'"}, {0xff, "'\xc3\xbf'"},
   };
   for (const Case& c : cases) {
     CHECK_STR(render("N"s + static_cast<char>(c.byte)), eval_error(1, std::string("unsupported opcode ") + c.quoted));
@@ -310,10 +310,10 @@ std::string nested_lists(std::size_t depth) {
 }
 
 void nesting_depth_is_limited_without_recursion() {
-  CHECK_STR(render(nested_lists(512)).substr(0, 4), "[[[[");
-  CHECK_STR(render(nested_lists(513)), eval_error(1025, "invalid value: nesting deeper than 512 levels"));
-  CHECK_STR(render(nested_lists(100000)), eval_error(199999, "invalid value: nesting deeper than 512 levels"));
-  CHECK_STR(render("N" + std::string(100000, '\x85') + "."), eval_error(100001, "invalid value: nesting deeper than 512 levels"));
+  CHECK_STR(render(nested_lists(4096)).substr(0, 4), "[[[[");
+  CHECK_STR(render(nested_lists(4097)), eval_error(8193, "invalid value: nesting deeper than 4096 levels"));
+  CHECK_STR(render(nested_lists(100000)), eval_error(199999, "invalid value: nesting deeper than 4096 levels"));
+  CHECK_STR(render("N" + std::string(100000, '\x85') + "."), eval_error(100001, "invalid value: nesting deeper than 4096 levels"));
 }
 
 void shared_reference_expansion_is_bounded() {
