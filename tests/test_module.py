@@ -52,6 +52,12 @@ def test_class_type_properties(cls):
         args, kwargs = value.__getnewargs_ex__()
         assert args == () and list(kwargs) == ["__pickle_state__"] and type(kwargs["__pickle_state__"]) is bytes
         assert cls(**kwargs) == value
+        # the native __reduce_ex__ builds exactly what object.__reduce_ex__ derives from __getnewargs_ex__
+        for protocol in (2, 3, 4, 5):
+            assert value.__reduce_ex__(protocol) == object.__reduce_ex__(value, protocol)
+        for protocol in (0, 1):
+            with pytest.raises(TypeError):
+                value.__reduce_ex__(protocol)
         fields = [f.name for f in dataclasses.fields(cls)]
         assert list(value.__dict__) == fields
         assert all(value.__dict__[f] == getattr(value, f) for f in fields)

@@ -18,6 +18,26 @@ PyObject* newargs_with_state(PyObject* state_bytes) {
   return PyTuple_Pack(2, args.get(), kwargs.get());
 }
 
+PyObject* reduce_with_state(PyObject* self, PyObject* state_bytes, long protocol) {
+  Ref state(state_bytes);
+  if (!state) return nullptr;
+  if (protocol < 2)
+    return PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyBaseObject_Type), "__reduce_ex__", "Ol", self, protocol);
+  static PyObject* newobj_ex = nullptr;
+  if (!newobj_ex) {
+    Ref copyreg(PyImport_ImportModule("copyreg"));
+    if (!copyreg) return nullptr;
+    newobj_ex = PyObject_GetAttrString(copyreg.get(), "__newobj_ex__");
+    if (!newobj_ex) return nullptr;
+  }
+  Ref newargs(newargs_with_state(state.release()));
+  if (!newargs) return nullptr;
+  Ref call_args(PyTuple_Pack(3, reinterpret_cast<PyObject*>(Py_TYPE(self)), PyTuple_GET_ITEM(newargs.get(), 0),
+                             PyTuple_GET_ITEM(newargs.get(), 1)));
+  if (!call_args) return nullptr;
+  return PyTuple_Pack(5, newobj_ex, call_args.get(), Py_None, Py_None, Py_None);
+}
+
 PyObject* encode_doubles_state(const double* v, std::size_t n) {
   std::size_t size = persistence::f64_tuple_state_size(n);
   PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));

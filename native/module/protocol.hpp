@@ -12,6 +12,12 @@ namespace tarnwick::py {
 // ((), {"__pickle_state__": state})
 PyObject* newargs_with_state(PyObject* state_bytes);
 
+// `__reduce_ex__(protocol)`: for protocol 2 and above the tuple object.__reduce_ex__ derives from
+// `__getnewargs_ex__`, (copyreg.__newobj_ex__, (cls, (), {"__pickle_state__": state}), None, None, None),
+// built directly instead of through the generic path; older protocols are handed to object.__reduce_ex__,
+// which refuses keyword construction as it always does. `state` is stolen.
+PyObject* reduce_with_state(PyObject* self, PyObject* state, long protocol);
+
 // The state of a double-precision value class: a tuple of n doubles. Writes straight into a new bytes object.
 PyObject* encode_doubles_state(const double* v, std::size_t n);
 // Reads such a state (the canonical form directly, anything else through the general reader). On failure

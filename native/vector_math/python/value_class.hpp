@@ -132,6 +132,13 @@ struct ValueClass {
     return newargs_with_state(encode_doubles_state(flat(me(self)).data(), kCount));
   }
 
+  static inline Sig s_reduce_ex{kName, "__reduce_ex__", {{"protocol"}}};
+  static PyObject* reduce_ex(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+    long protocol;
+    if (!parse(s_reduce_ex, args, nargs, kw, into(to_long, protocol))) return nullptr;
+    return reduce_with_state(self, encode_doubles_state(flat(me(self)).data(), kCount), protocol);
+  }
+
   // ---- equality, hashing, text -----------------------------------------------------------------------------
 
   // Only == and != are defined; an exact instance is read directly, anything else through the class's
@@ -356,7 +363,8 @@ struct ValueClass {
   // ---- method groups ---------------------------------------------------------------------------------------
 
   static std::vector<MethodEntry> protocol_methods() {
-    return {method<getnewargs>(s_getnewargs), method<call_method<&s_abs_diff_eq, &abs_diff_eq>>(s_abs_diff_eq)};
+    return {method<getnewargs>(s_getnewargs), method<reduce_ex>(s_reduce_ex),
+            method<call_method<&s_abs_diff_eq, &abs_diff_eq>>(s_abs_diff_eq)};
   }
   static MethodEntry to_numpy_method() { return method<to_numpy>(s_to_numpy); }
   static MethodEntry array_method() { return method<array>(s_array); }
