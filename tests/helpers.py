@@ -46,3 +46,19 @@ def siphash13_words(values):
     if h >= 1 << 63:
         h -= 1 << 64
     return -2 if h == -1 else h
+
+
+class Reflected:
+    """Answers every reflected operator, so a NotImplemented from the left operand shows up as its result."""
+
+    def __radd__(self, other):
+        return "radd"
+
+    def __rsub__(self, other):
+        return "rsub"
+
+    def __rtruediv__(self, other):
+        return "rtruediv"
+
+    def __rmul__(self, other):
+        return "rmul"

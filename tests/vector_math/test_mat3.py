@@ -8,7 +8,7 @@ import pytest
 from scipy.spatial.transform import Rotation
 
 from tarnwick import EulerRot, Mat3, Mat4, Quat, Vec2, Vec3, Vec4
-from tests.helpers import bits, same_bits
+from tests.helpers import bits, same_bits, Reflected
 from tests.helpers import siphash13_words
 
 NAN = float("nan")
@@ -211,21 +211,6 @@ def test_matrix_vector_products():
     assert -Mat3.IDENTITY * Vec3(1, 2, 3) == Vec3(-1, -2, -3)
     assert same_bits(elements(-Mat3.from_cols((0.0, -0.0, 1), (0, 0, 0), (0, 0, 0))), [-0.0, 0.0, -1] + [-0.0] * 6)
 
-
-class Reflected:
-    """Answers every reflected operator, so a NotImplemented from the matrix shows up as its result."""
-
-    def __radd__(self, other):
-        return "radd"
-
-    def __rsub__(self, other):
-        return "rsub"
-
-    def __rtruediv__(self, other):
-        return "rtruediv"
-
-    def __rmul__(self, other):
-        return "rmul"
 
 
 def test_operator_dispatch():

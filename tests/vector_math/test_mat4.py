@@ -8,7 +8,7 @@ import pytest
 from scipy.spatial.transform import Rotation
 
 from tarnwick import EulerRot, Mat3, Mat4, Quat, Vec3, Vec4
-from tests.helpers import same_bits
+from tests.helpers import same_bits, Reflected
 from tests.helpers import siphash13_words
 
 NAN = float("nan")
@@ -112,14 +112,6 @@ def test_forms():
 
 
 # ---- operators and element-wise methods ---------------------------------------------------------------------------
-
-
-class Reflected:
-    def __radd__(self, other):
-        return "radd"
-
-    def __rmul__(self, other):
-        return "rmul"
 
 
 def test_operators():

@@ -8,7 +8,7 @@ import pytest
 from scipy.spatial.transform import Rotation, Slerp
 
 from tarnwick import EulerRot, Quat, Vec2, Vec3, Vec4
-from tests.helpers import bits, same_bits
+from tests.helpers import bits, same_bits, Reflected
 
 NAN = float("nan")
 INF = float("inf")
@@ -178,19 +178,6 @@ def test_operators(expr, expected_type, expected):
     else:
         assert r.abs_diff_eq(Vec3(0, 1, 0), 1e-15)
 
-
-class Reflected:
-    def __radd__(self, other):
-        return "radd"
-
-    def __rsub__(self, other):
-        return "rsub"
-
-    def __rtruediv__(self, other):
-        return "rtruediv"
-
-    def __rmul__(self, other):
-        return "rmul"
 
 
 def test_additive_and_division_defer_to_the_other_operand():

@@ -98,8 +98,7 @@ struct MatClass {
   static const M& me(PyObject* o) { return VC::me(o); }
   static PyObject* wrap(const M& m) { return VC::wrap(m); }
   static bool is_mat(PyObject* o) { return VC::is_own(o); }
-  static bool is_vec(PyObject* o) { return is_exact(o, N == 3 ? ClassId::Vec3 : ClassId::Vec4); }
-  static bool to_mat(PyObject* o, M* out) { return ArgOf<M>::convert(o, out); }
+  static constexpr ClassId kVecId = N == 3 ? ClassId::Vec3 : ClassId::Vec4;
 
   // `+` and `-` take only a matrix on each side, `/` only a number on the right.
   static PyObject* add(PyObject* a, PyObject* b) {
@@ -108,31 +107,9 @@ struct MatClass {
   static PyObject* sub(PyObject* a, PyObject* b) {
     return VC::binary_with_own(a, b, [](const M& x, const M& y) { return x - y; });
   }
-  // A matrix on the left tries the right operand as a matrix, then as a column vector, then as a scalar; a
-  // matrix on the right accepts only a scalar on the left. Failure raises at once, so the other operand's
-  // reflected slot is never consulted. Exact floats and vectors skip the general conversions, which would
-  // reject them as matrices anyway.
-  static PyObject* mul(PyObject* a, PyObject* b) {
-    double s;
-    if (is_mat(a)) {
-      if (is_mat(b)) return wrap(me(a) * me(b));
-      if (PyFloat_CheckExact(b)) return wrap(me(a) * PyFloat_AS_DOUBLE(b));
-      if (is_vec(b)) return to_py(me(a) * value_of<V>(b));
-      M mb;
-      if (to_mat(b, &mb)) return wrap(me(a) * mb);
-      PyErr_Clear();
-      V vb;
-      if (to_dvec<N>(b, &vb)) return to_py(me(a) * vb);
-      PyErr_Clear();
-      if (to_double(b, &s)) return wrap(me(a) * s);
-    } else {
-      if (PyFloat_CheckExact(a)) return wrap(me(b) * PyFloat_AS_DOUBLE(a));
-      if (to_double(a, &s)) return wrap(me(b) * s);
-    }
-    PyErr_Clear();
-    PyErr_SetString(PyExc_TypeError, "unsupported operand type for *");
-    return nullptr;
-  }
+  // A matrix on the left multiplies a matrix, transforms a column vector or scales by a number; a matrix
+  // on the right accepts only a number on the left.
+  static PyObject* mul(PyObject* a, PyObject* b) { return VC::template product<V, kVecId, to_dvec<N>>(a, b); }
   static PyObject* neg(PyObject* a) noexcept { return wrap(-me(a)); }
 
   // ---- properties ----------------------------------------------------------------------------------------

@@ -66,30 +66,8 @@ PyObject* sub(PyObject* a, PyObject* b) {
 }
 
 // On the left a quaternion multiplies a quaternion (Hamilton product), rotates a vector (the result is a
-// Vec3) or scales by a number, tried in that order; on the right only a number is accepted. Failures raise
-// at once rather than deferring to the other operand.
-PyObject* mul(PyObject* a, PyObject* b) {
-  double s;
-  if (is_quat(a)) {
-    const DQuat& q = me(a);
-    if (is_quat(b)) return wrap(q * me(b));
-    if (is_exact(b, ClassId::Vec3)) return to_py(q * value_of<DVec3>(b));
-    if (PyFloat_CheckExact(b)) return wrap(q * PyFloat_AS_DOUBLE(b));
-    DQuat r;
-    if (to_quat(b, &r)) return wrap(q * r);
-    PyErr_Clear();
-    DVec3 v;
-    if (to_vec3(b, &v)) return to_py(q * v);
-    PyErr_Clear();
-    if (to_double(b, &s)) return wrap(q * s);
-  } else {
-    if (PyFloat_CheckExact(a)) return wrap(me(b) * PyFloat_AS_DOUBLE(a));
-    if (to_double(a, &s)) return wrap(me(b) * s);
-  }
-  PyErr_Clear();
-  PyErr_SetString(PyExc_TypeError, "unsupported operand type for *");
-  return nullptr;
-}
+// Vec3) or scales by a number; on the right only a number is accepted.
+PyObject* mul(PyObject* a, PyObject* b) { return VC::product<DVec3, ClassId::Vec3, to_vec3>(a, b); }
 PyObject* neg(PyObject* a) noexcept { return wrap(-me(a)); }
 
 // ---- method table --------------------------------------------------------------------------------------------

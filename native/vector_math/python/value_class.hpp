@@ -1,7 +1,8 @@
 // The protocol the value classes Vec2..Affine3 share: construction (vectorcall and tp_new over one
 // signature, with the pickle state overriding the arguments), __getnewargs_ex__, equality, hashing,
 // abs_diff_eq, the list, NumPy, dict and JSON forms, the text form of the plain classes, their constant
-// patterns and the two operator shapes several classes have (own type only; division by a number).
+// patterns and the operator shapes several classes have (own type only; division by a number; the
+// product of the rotation and matrix classes).
 // Every record is a standard-layout run of doubles in storage order, so all of these work on that flat
 // run, copied in and out with memcpy; a class file supplies a small traits struct and keeps only its
 // operators, its own methods and its constants.
@@ -181,6 +182,34 @@ struct ValueClass {
       Py_RETURN_NOTIMPLEMENTED;
     }
     return wrap(me(a) / s);
+  }
+
+  // `*` of the rotation and matrix classes. On the left the right operand is tried as the own type (the
+  // product), then as the vector kind (the transformed vector), then as a number (scaled); on the right only
+  // a number is accepted. Failure raises at once, so the other operand's reflected slot is never consulted.
+  // Exact floats and vectors skip the general conversions, which would reject them as the own type anyway.
+  template <class Vec, ClassId kVecId, bool (*ToVec)(PyObject*, Vec*)>
+  static PyObject* product(PyObject* a, PyObject* b) {
+    double s;
+    if (is_own(a)) {
+      const Record& x = me(a);
+      if (is_own(b)) return wrap(x * me(b));
+      if (is_exact(b, kVecId)) return to_py(x * value_of<Vec>(b));
+      if (PyFloat_CheckExact(b)) return wrap(x * PyFloat_AS_DOUBLE(b));
+      Record rb;
+      if (T::convert(b, &rb)) return wrap(x * rb);
+      PyErr_Clear();
+      Vec vb;
+      if (ToVec(b, &vb)) return to_py(x * vb);
+      PyErr_Clear();
+      if (to_double(b, &s)) return wrap(x * s);
+    } else {
+      if (PyFloat_CheckExact(a)) return wrap(me(b) * PyFloat_AS_DOUBLE(a));
+      if (to_double(a, &s)) return wrap(me(b) * s);
+    }
+    PyErr_Clear();
+    PyErr_SetString(PyExc_TypeError, "unsupported operand type for *");
+    return nullptr;
   }
 
   static Py_hash_t hash(PyObject* self) noexcept { return hashing::hash_doubles(flat(me(self)).data(), kCount); }
