@@ -97,20 +97,8 @@ struct MatClass {
 
   static const M& me(PyObject* o) { return VC::me(o); }
   static PyObject* wrap(const M& m) { return VC::wrap(m); }
-  static bool is_mat(PyObject* o) { return VC::is_own(o); }
   static constexpr ClassId kVecId = N == 3 ? ClassId::Vec3 : ClassId::Vec4;
 
-  // `+` and `-` take only a matrix on each side, `/` only a number on the right.
-  static PyObject* add(PyObject* a, PyObject* b) {
-    return VC::binary_with_own(a, b, [](const M& x, const M& y) { return x + y; });
-  }
-  static PyObject* sub(PyObject* a, PyObject* b) {
-    return VC::binary_with_own(a, b, [](const M& x, const M& y) { return x - y; });
-  }
-  // A matrix on the left multiplies a matrix, transforms a column vector or scales by a number; a matrix
-  // on the right accepts only a number on the left.
-  static PyObject* mul(PyObject* a, PyObject* b) { return VC::template product<V, kVecId, to_dvec<N>>(a, b); }
-  static PyObject* neg(PyObject* a) noexcept { return wrap(-me(a)); }
 
   // ---- properties ----------------------------------------------------------------------------------------
 
@@ -252,7 +240,6 @@ struct MatClass {
   }
 
   static inline PyGetSetDef getsets[N + 2] = {};
-  static inline PyNumberMethods number = {};
 
   template <std::size_t... I>
   static void fill_getsets(std::index_sequence<I...>) {
@@ -264,12 +251,9 @@ struct MatClass {
   static PyTypeObject* create(const std::vector<MethodEntry>& extra) {
     PyTypeObject* t = VC::begin_type();
     fill_getsets(std::make_index_sequence<N>{});
-    number.nb_add = binary_trampoline<add>;
-    number.nb_subtract = binary_trampoline<sub>;
-    number.nb_multiply = binary_trampoline<mul>;
-    number.nb_true_divide = binary_trampoline<VC::divide_by_number>;
-    number.nb_negative = neg;
-    t->tp_as_number = &number;
+    // A matrix on the left multiplies a matrix, transforms a column vector or scales by a number; a matrix
+    // on the right accepts only a number on the left.
+    t->tp_as_number = VC::template algebra_slots<V, kVecId, to_dvec<N>>();
     t->tp_repr = VC::repr;
     t->tp_getset = getsets;
     std::vector<MethodEntry> all = methods();

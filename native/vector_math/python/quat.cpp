@@ -57,18 +57,6 @@ std::tuple<double, double, double> to_euler(const DQuat& q, EulerOrder order) {
   return {e.a, e.b, e.c};
 }
 
-// `+` and `-` take only a quaternion on the right, `/` only a number.
-PyObject* add(PyObject* a, PyObject* b) {
-  return VC::binary_with_own(a, b, [](const DQuat& x, const DQuat& y) { return x + y; });
-}
-PyObject* sub(PyObject* a, PyObject* b) {
-  return VC::binary_with_own(a, b, [](const DQuat& x, const DQuat& y) { return x - y; });
-}
-
-// On the left a quaternion multiplies a quaternion (Hamilton product), rotates a vector (the result is a
-// Vec3) or scales by a number; on the right only a number is accepted.
-PyObject* mul(PyObject* a, PyObject* b) { return VC::product<DVec3, ClassId::Vec3, to_vec3>(a, b); }
-PyObject* neg(PyObject* a) noexcept { return wrap(-me(a)); }
 
 // ---- method table --------------------------------------------------------------------------------------------
 
@@ -199,7 +187,6 @@ std::vector<MethodEntry> methods() {
 // ---- type creation -------------------------------------------------------------------------------------------
 
 PyGetSetDef getsets[2] = {};
-PyNumberMethods number = {};
 
 bool fill_constants(PyObject* dict) {
   return add_class_attr(dict, "IDENTITY", wrap(vm::kQuatIdentity)) && VC::add_filled(dict, {{"NAN", VC::kNaN}});
@@ -210,12 +197,9 @@ bool fill_constants(PyObject* dict) {
 PyTypeObject* create_quat_type() {
   PyTypeObject* t = VC::begin_type();
   getsets[0] = dict_property(kFields);
-  number.nb_add = binary_trampoline<add>;
-  number.nb_subtract = binary_trampoline<sub>;
-  number.nb_multiply = binary_trampoline<mul>;
-  number.nb_true_divide = binary_trampoline<VC::divide_by_number>;
-  number.nb_negative = neg;
-  t->tp_as_number = &number;
+  // A quaternion on the left multiplies a quaternion (Hamilton product), rotates a vector (the result is a
+  // Vec3) or scales by a number; on the right only a number is accepted.
+  t->tp_as_number = VC::algebra_slots<DVec3, ClassId::Vec3, to_vec3>();
   t->tp_repr = VC::repr;
   t->tp_str = VC::str;
   t->tp_members = VC::make_component_members(kFields);

@@ -212,6 +212,26 @@ struct ValueClass {
     return nullptr;
   }
 
+  // The number slots of the rotation and matrix classes: `+` and `-` with the own type only, `*` as above,
+  // `/` by a number, unary minus; no unary plus.
+  template <class Vec, ClassId kVecId, bool (*ToVec)(PyObject*, Vec*)>
+  static PyNumberMethods* algebra_slots() {
+    static PyNumberMethods slots = {};
+    slots.nb_add = binary_trampoline<add_own>;
+    slots.nb_subtract = binary_trampoline<sub_own>;
+    slots.nb_multiply = binary_trampoline<product<Vec, kVecId, ToVec>>;
+    slots.nb_true_divide = binary_trampoline<divide_by_number>;
+    slots.nb_negative = negate;
+    return &slots;
+  }
+  static PyObject* add_own(PyObject* a, PyObject* b) {
+    return binary_with_own(a, b, [](const Record& x, const Record& y) { return x + y; });
+  }
+  static PyObject* sub_own(PyObject* a, PyObject* b) {
+    return binary_with_own(a, b, [](const Record& x, const Record& y) { return x - y; });
+  }
+  static PyObject* negate(PyObject* a) noexcept { return wrap(-me(a)); }
+
   static Py_hash_t hash(PyObject* self) noexcept { return hashing::hash_doubles(flat(me(self)).data(), kCount); }
 
   static void append_numbers(std::string& s, const double* v, std::size_t n) {
