@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "vector_math/core/daffine3.hpp"
-#include "vector_math/core/dmat3.hpp"
-#include "vector_math/core/dmat4.hpp"
-#include "vector_math/core/dquat.hpp"
-#include "vector_math/core/dvec.hpp"
-#include "vector_math/core/euler.hpp"
-#include "vector_math/core/fvec.hpp"
+#include "vector_math/daffine3.hpp"
+#include "vector_math/dmat3.hpp"
+#include "vector_math/dmat4.hpp"
+#include "vector_math/dquat.hpp"
+#include "vector_math/dvec.hpp"
+#include "vector_math/euler.hpp"
+#include "vector_math/fvec.hpp"
 
 namespace tarnwick::py {
 

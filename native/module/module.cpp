@@ -2,7 +2,6 @@
 // definition whose single execution step registers the classes in their fixed order.
 #include "bindings/classes.hpp"
 #include "module/types.hpp"
-#include "vector_math/python/classes.hpp"
 
 namespace tarnwick::py {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "vector_math/core/dvec.hpp"
-#include "vector_math/core/euler.hpp"
+#include "vector_math/dvec.hpp"
+#include "vector_math/euler.hpp"
 
 namespace tarnwick::vm {
 

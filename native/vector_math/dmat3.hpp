@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
-#include "vector_math/core/dquat.hpp"
-#include "vector_math/core/dvec.hpp"
-#include "vector_math/core/euler.hpp"
+#include "vector_math/dquat.hpp"
+#include "vector_math/dvec.hpp"
+#include "vector_math/euler.hpp"
 
 namespace tarnwick::vm {
 

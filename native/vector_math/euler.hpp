@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "vector_math/core/dvec.hpp"
+#include "vector_math/dvec.hpp"
 
 namespace tarnwick::vm {
 

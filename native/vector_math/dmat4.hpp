@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "common/internal_error.hpp"
-#include "vector_math/core/dmat3.hpp"
-#include "vector_math/core/dquat.hpp"
-#include "vector_math/core/dvec.hpp"
-#include "vector_math/core/euler.hpp"
+#include "vector_math/dmat3.hpp"
+#include "vector_math/dquat.hpp"
+#include "vector_math/dvec.hpp"
+#include "vector_math/euler.hpp"
 
 namespace tarnwick::vm {
 

@@ -3,9 +3,9 @@
 #pragma once
 #include <cmath>
 
-#include "vector_math/core/dmat3.hpp"
-#include "vector_math/core/dquat.hpp"
-#include "vector_math/core/dvec.hpp"
+#include "vector_math/dmat3.hpp"
+#include "vector_math/dquat.hpp"
+#include "vector_math/dvec.hpp"
 
 namespace tarnwick::vm {
 

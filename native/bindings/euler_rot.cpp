@@ -5,7 +5,7 @@
 
 #include "module/dispatch.hpp"
 #include "module/types.hpp"
-#include "vector_math/python/classes.hpp"
+#include "bindings/classes.hpp"
 
 namespace tarnwick::py {
 

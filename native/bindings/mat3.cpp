@@ -1,7 +1,7 @@
 // The Python class Mat3: the shared matrix class at N = 3, plus the 3x3-only constructors (rotations, 2-D
 // homogeneous transforms, blocks of a Mat4, view rotations), the Vec2 transforms and the dict and JSON forms.
-#include "vector_math/core/dmat4.hpp"
-#include "vector_math/python/matrix_common.hpp"
+#include "vector_math/dmat4.hpp"
+#include "bindings/matrix_common.hpp"
 
 namespace tarnwick::py {
 

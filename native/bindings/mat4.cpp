@@ -1,7 +1,7 @@
 // The Python class Mat4: the shared matrix class at N = 4, plus the 4x4-only constructors (rotations in the
 // upper-left block, translations and scales, view and projection matrices), the point and vector transforms
 // and the decomposition into scale, rotation and translation.
-#include "vector_math/python/matrix_common.hpp"
+#include "bindings/matrix_common.hpp"
 
 namespace tarnwick::py {
 

@@ -3,8 +3,8 @@
 // and fall back to the general argument conversion only for other operands.
 #include <vector>
 
-#include "vector_math/python/classes.hpp"
-#include "vector_math/python/value_class.hpp"
+#include "bindings/classes.hpp"
+#include "bindings/value_class.hpp"
 
 namespace tarnwick::py {
 

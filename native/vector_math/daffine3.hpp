@@ -3,10 +3,10 @@
 #pragma once
 #include <cmath>
 
-#include "vector_math/core/dmat3.hpp"
-#include "vector_math/core/dmat4.hpp"
-#include "vector_math/core/dquat.hpp"
-#include "vector_math/core/dvec.hpp"
+#include "vector_math/dmat3.hpp"
+#include "vector_math/dmat4.hpp"
+#include "vector_math/dquat.hpp"
+#include "vector_math/dvec.hpp"
 
 namespace tarnwick::vm {
 

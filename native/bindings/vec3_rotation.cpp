@@ -1,7 +1,7 @@
 // Vec3 methods built on the rotation classes: `angle` returns a Mat3 and `from_spherical` reads one.
 #include "module/dispatch.hpp"
-#include "vector_math/core/vec3_rotation.hpp"
-#include "vector_math/python/classes.hpp"
+#include "vector_math/vec3_rotation.hpp"
+#include "bindings/classes.hpp"
 
 namespace tarnwick::py {
 namespace {

@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "common/number_text.hpp"
-#include "vector_math/python/classes.hpp"
-#include "vector_math/python/value_class.hpp"
+#include "bindings/classes.hpp"
+#include "bindings/value_class.hpp"
 
 namespace tarnwick::py {
 
