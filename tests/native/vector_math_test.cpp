@@ -11,11 +11,11 @@
 
 #include "check.hpp"
 #include "common/internal_error.hpp"
-#include "vector_math/core/daffine3.hpp"
-#include "vector_math/core/dmat3.hpp"
-#include "vector_math/core/dmat4.hpp"
-#include "vector_math/core/dquat.hpp"
-#include "vector_math/core/euler.hpp"
+#include "vector_math/daffine3.hpp"
+#include "vector_math/dmat3.hpp"
+#include "vector_math/dmat4.hpp"
+#include "vector_math/dquat.hpp"
+#include "vector_math/euler.hpp"
 
 using namespace tarnwick::vm;
 
