@@ -336,12 +336,16 @@ inline DMat4 mat4_orthographic_rh_gl(double left, double right, double bottom, d
 }
 
 namespace detail {
+// The centring terms carry the sign of w: with w = +z (left-handed) they are negated, otherwise an
+// off-centre frustum would come out mirrored.
 inline DMat4 frustum(double left, double right, double bottom, double top, double z_near, double m22, double m23,
                      double m32) {
   double rw = 1.0 / (right - left), rh = 1.0 / (top - bottom);
+  double cx = (left + right) * rw, cy = (bottom + top) * rh;
+  if (m23 > 0) cx = -cx, cy = -cy;
   return {{{2.0 * z_near * rw, 0.0, 0.0, 0.0},
            {0.0, 2.0 * z_near * rh, 0.0, 0.0},
-           {(left + right) * rw, (bottom + top) * rh, m22, m23},
+           {cx, cy, m22, m23},
            {0.0, 0.0, m32, 0.0}}};
 }
 }  // namespace detail

@@ -276,6 +276,15 @@ def test_perspective_projections_map_the_view_frustum(m, near_z, far_z, depth_ra
     assert m.project_point3(Vec3(0, 0, far_z)).z == pytest.approx(depth_range[1], abs=1e-9)
 
 
+@pytest.mark.parametrize("build, handed", [(Mat4.frustum_lh, 1), (Mat4.frustum_rh, -1), (Mat4.frustum_rh_gl, -1)])
+def test_off_centre_frustums_map_their_near_corners(build, handed):
+    left, right, bottom, top, near, far = 1, 3, 2, 5, 1, 10
+    m = build(left, right, bottom, top, near, far)
+    for (x, y), expected in (((left, bottom), (-1, -1)), ((right, top), (1, 1))):
+        p = m.project_point3(Vec3(x, y, handed * near))
+        assert (p.x, p.y) == pytest.approx(expected, abs=1e-12)
+
+
 @pytest.mark.parametrize(
     "m, z_near, z_far, depth_range",
     [
@@ -341,7 +350,8 @@ def model_orthographic(l, r, b, t, m22, m32):
 
 def model_frustum(l, r, b, t, n, m22, m23, m32):
     rw, rh = 1 / (r - l), 1 / (t - b)
-    return model_projection(2 * n * rw, 2 * n * rh, m22, m23, m32, m20=(l + r) * rw, m21=(b + t) * rh)
+    sign = -1 if m23 > 0 else 1  # the centring terms follow the sign of w
+    return model_projection(2 * n * rw, 2 * n * rh, m22, m23, m32, m20=sign * (l + r) * rw, m21=sign * (b + t) * rh)
 
 
 def test_projection_and_view_formulas_are_bit_exact():
