@@ -213,10 +213,15 @@ bool to_affine3(PyObject* o, vm::DAffine3* out) {
 }
 
 static void narrow3(const double* v, vm::Vec3f* out) {
-  for (int i = 0; i < 3; ++i) out->c[i] = vm::narrow(v[i]);
+  *out = vm::Vec3f{vm::narrow(v[0]), vm::narrow(v[1]), vm::narrow(v[2])};
 }
 
 bool to_shape_vec3(PyObject* o, vm::Vec3f* out) {
+  // An exact Vec3 is what the sequence form would read anyway; reading it directly skips three item calls.
+  if (is_exact(o, ClassId::Vec3)) {
+    *out = vm::narrow(value_of<vm::DVec3>(o));
+    return true;
+  }
   double v[3];
   if (to_doubles(o, 3, v)) {
     narrow3(v, out);
