@@ -114,16 +114,19 @@ bool Reader::lex_number(NumberToken& token) {
   return true;
 }
 
-// Whether a grammatical number that std::from_chars found out of range lies above the largest double
-// (rather than below the smallest subnormal). Out-of-range values are at least 10^308 or below 10^-323,
-// so the decimal position of the leading non-zero digit decides.
-bool overflows(std::string_view lexeme) {
-  std::size_t i = lexeme[0] == '-' ? 1 : 0;
+}  // namespace
+
+// Out-of-range values are at least 10^308 or below 10^-323, so the decimal position of the leading
+// non-zero digit decides. The exponent is read with a cap: any exponent past 10^17 already decides
+// the side whatever the digits are (the digit count of a text in memory is far below that), and the
+// sum then stays well inside 64 bits.
+bool decimal_overflows(std::string_view number) {
+  std::size_t i = !number.empty() && (number[0] == '-' || number[0] == '+') ? 1 : 0;
   std::int64_t magnitude = 0;  // 10^magnitude > |value| >= 10^(magnitude-1)
   bool seen_nonzero = false;
   bool in_fraction = false;
-  for (; i < lexeme.size() && lexeme[i] != 'e' && lexeme[i] != 'E'; ++i) {
-    const char c = lexeme[i];
+  for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+    const char c = number[i];
     if (c == '.') {
       in_fraction = true;
     } else if (!seen_nonzero) {
@@ -138,22 +141,24 @@ bool overflows(std::string_view lexeme) {
     }
   }
   std::int64_t exponent = 0;
-  if (i < lexeme.size() && (lexeme[i] == 'e' || lexeme[i] == 'E')) {
-    ++i;
-    const bool negative = lexeme[i] == '-';
-    if (lexeme[i] == '+' || lexeme[i] == '-') ++i;
-    for (; i < lexeme.size() && exponent < 100'000'000'000'000'000; ++i) exponent = exponent * 10 + (lexeme[i] - '0');
+  if (i < number.size()) {
+    ++i;  // the 'e'
+    const bool negative = i < number.size() && number[i] == '-';
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+    for (; i < number.size() && exponent < 100'000'000'000'000'000; ++i) exponent = exponent * 10 + (number[i] - '0');
     if (negative) exponent = -exponent;
   }
   return magnitude + exponent > 0;
 }
+
+namespace {
 
 bool Reader::number_value(const NumberToken& token, double& value) {
   const char* first = text_.data() + token.begin;
   const char* last = text_.data() + token.end;
   const auto result = std::from_chars(first, last, value);
   if (result.ec == std::errc::result_out_of_range) {
-    if (overflows(std::string_view(first, token.end - token.begin))) return fail_here("number out of range");
+    if (decimal_overflows(std::string_view(first, token.end - token.begin))) return fail_here("number out of range");
     value = *first == '-' ? -0.0 : 0.0;
   }
   return true;

@@ -17,4 +17,10 @@ namespace tarnwick::text {
 bool parse_json_number_array(std::string_view text, std::size_t count, const char* expectation, double* out,
                              std::string* error);
 
+// For a decimal number text ([+-]digits[.digits][(e|E)[+-]digits], either digit run may be empty but not
+// both) that std::from_chars read in full but found out of double range: whether it lies above the largest
+// double (true) or below the smallest subnormal (false). Exponents of any length are handled; nothing in
+// the text is trusted to fit a machine integer.
+bool decimal_overflows(std::string_view number);
+
 }  // namespace tarnwick::text

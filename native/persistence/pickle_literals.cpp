@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/json_array.hpp"
 #include "persistence/utf8.hpp"
 
 namespace tarnwick::persistence {
@@ -14,33 +15,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// from_chars reports an out-of-range result without a value. Decide between overflow and
-// underflow from the decimal exponent of the first significant digit.
-bool literal_overflows(std::string_view text) {
-  long scale = 0;
-  bool after_point = false;
-  bool significant = false;
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-    if (text[i] == '.') {
-      after_point = true;
-    } else if (significant || text[i] != '0') {
-      significant = true;
-      if (!after_point) ++scale;
-    } else if (after_point) {
-      --scale;
-    }
-  }
-  if (i == text.size()) return scale > 0;
-  std::string_view exponent = text.substr(i + 1);
-  const bool negative = !exponent.empty() && exponent[0] == '-';
-  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.remove_prefix(1);
-  long value = 0;
-  const auto result = std::from_chars(exponent.data(), exponent.data() + exponent.size(), value);
-  if (result.ec == std::errc::result_out_of_range) return !negative;
-  return scale + (negative ? -value : value) > 0;
 }
 
 }  // namespace
@@ -58,7 +32,7 @@ std::optional<double> parse_float_literal(std::string_view text) {
   const auto result = std::from_chars(body.data(), end, value);
   if (result.ptr != end) return std::nullopt;
   if (result.ec == std::errc::result_out_of_range) {
-    value = literal_overflows(body) ? std::numeric_limits<double>::infinity() : 0.0;
+    value = text::decimal_overflows(body) ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (result.ec != std::errc{}) {
     return std::nullopt;
   }

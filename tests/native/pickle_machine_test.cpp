@@ -284,6 +284,119 @@ void hostile_lengths_and_memo_ids() {
   CHECK_STR(render("Nr\xff\xff\xff\xff" "0j\xfe\xff\xff\xff."), eval_error(7, "missing memo with id 4294967294"));
 }
 
+// FLOAT literals of any length and exponent round once, to the nearest double, and out-of-range ones
+// become inf or a signed zero; the expected texts are repr(float(literal)). No exponent or digit
+// count here may overflow an intermediate integer.
+void float_literals_at_extremes() {
+  const std::string max_exponent = "9223372036854775807";  // the largest int64
+  struct Case {
+    std::string literal;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"1e" + max_exponent, "inf"},
+      {"1e9223372036854775806", "inf"},
+      {"1e9223372036854775808", "inf"},
+      {"-1e" + max_exponent, "-inf"},
+      {"1e-" + max_exponent, "0.0"},
+      {"0.0001e-" + max_exponent, "0.0"},
+      {"-0.0001e-" + max_exponent, "-0.0"},
+      {"1e-9223372036854775808", "0.0"},
+      {"1e99999999999999999999999999999999", "inf"},
+      {"-1e-99999999999999999999999999999999", "-0.0"},
+      {"1e+0000000000000000000000000000000308", "1e+308"},
+      {"0e" + max_exponent, "0.0"},
+      {"-0.0e-" + max_exponent, "-0.0"},
+      // Leading zeros and long digit runs move the decimal point, however many there are.
+      {"0." + std::string(399, '0') + "1e400", "1.0"},
+      {"1" + std::string(400, '0') + "e-400", "1.0"},
+      {"0." + std::string(1000, '0') + "1e" + max_exponent, "inf"},
+      {"1" + std::string(1000, '0') + "e-" + max_exponent, "0.0"},
+      {std::string(5000, '0') + "1.5", "1.5"},
+      {"0." + std::string(5000, '0') + "15e5000", "0.15"},
+      {std::string(800, '9') + "e-500", "1e+300"},
+      // Either side of the largest double and of half the smallest subnormal.
+      {"1.7976931348623157e308", "1.7976931348623157e+308"},
+      {"1.7976931348623158079e308", "1.7976931348623157e+308"},
+      {"1.79769313486231580794e308", "inf"},
+      {"2.4703282292062327e-324", "0.0"},
+      {"2.4703282292062328e-324", "5e-324"},
+      {"-2.4e-324", "-0.0"},
+      // Ties and near-ties at 2^53 + 1 are decided by every digit.
+      {"9007199254740993", "9007199254740992.0"},
+      {"9007199254740993." + std::string(300, '0') + "1", "9007199254740994.0"},
+      {".5e1", "5.0"},
+      {"5.e-1", "0.5"},
+      {"1E5", "100000.0"},
+  };
+  for (const Case& c : cases) CHECK_STR(render("F" + c.literal + "\n."), c.expected);
+  for (const char* bad : {"1e", "1e+", "e5", ".e1", "1e5e5", "1..5", "--1", "+-1", "1e--5", "1e 5", "0x10"}) {
+    CHECK_STR(render("F"s + bad + "\n."), eval_error(0, "literal is invalid: "s + bad));
+  }
+}
+
+// Every escape form of the STRING and UNICODE texts; expected texts are
+// repr(pickle._loads(data, encoding='bytes')), except that a lone surrogate has no UTF-8 form.
+void escaped_text_literals() {
+  struct Case {
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"(S'\a\b\f\r\t\v\\\"')", R"(b'\x07\x08\x0c\r\t\x0b\\"')"},
+      {R"(S"\'\x7e\xFF")", R"(b"'~\xff")"},
+      {R"(S'\0\07\101\1012\777\8')", R"(b'\x00\x07AA2\xff\\8')"},  // octal takes up to 3 digits, keeps 8 bits
+      {R"(S'\q\u0041')", R"(b'\\q\\u0041')"},  // unknown escapes keep their backslash
+      {"S''", "b''"},
+      {"S'a\\'", eval_error(0, "literal is invalid: 'a\\'")},
+      {"S'a\\x4g'", eval_error(0, "literal is invalid: 'a\\x4g'")},
+      {"S'\\x'", eval_error(0, "literal is invalid: '\\x'")},
+      {"S'ab\"", eval_error(0, "literal is invalid: 'ab\"")},
+      {"S'", eval_error(0, "literal is invalid: '")},
+      {"S", eval_error(0, "literal is invalid: ")},
+      {R"(V\u00e9\U0001F600\xff)", "'\xc3\xa9\xf0\x9f\x98\x80\\\\xff'"},
+      // The largest code point (written out as UTF-8 by the render, where Python's repr escapes it).
+      {R"(V\U0010ffff)", "'\xf4\x8f\xbf\xbf'"},
+      {"V\xe9", "'\xc3\xa9'"},  // bytes are Latin-1
+      {"Va\\", R"('a\\')"},
+      {R"(V\\u0041)", R"('\\\\u0041')"},  // the first backslash escapes nothing, so \u is plain text
+      {"V", "''"},
+      {R"(V\U00110000)", eval_error(0, R"(literal is invalid: \U00110000)")},
+      {R"(V\udfff)", eval_error(0, R"(literal is invalid: \udfff)")},
+      {R"(V\u004)", eval_error(0, R"(literal is invalid: \u004)")},
+      {R"(V\U0001F60)", eval_error(0, R"(literal is invalid: \U0001F60)")},
+      {R"(V\u004g)", eval_error(0, R"(literal is invalid: \u004g)")},
+  };
+  for (const Case& c : cases) CHECK_STR(render(c.bytes + "\n."), c.expected);
+}
+
+// INT and LONG texts either side of the 64-bit range.
+void integer_literals_at_the_int64_limits() {
+  struct Case {
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"I9223372036854775807", "9223372036854775807"},
+      {"I-9223372036854775808", "-9223372036854775808"},
+      {"I9223372036854775808", "9223372036854775808"},
+      {"I-9223372036854775809", "-9223372036854775809"},
+      {"L18446744073709551616L", "18446744073709551616"},
+      {"L-18446744073709551616", "-18446744073709551616"},
+      {"I+0", "0"},
+      {"I-0", "0"},
+      {"I000", "0"},
+      // Leading zeros do not count towards the width limit.
+      {"L" + std::string(6000, '0') + "7L", "7"},
+      {"L-" + std::string(6000, '0') + "L", "0"},
+      {"L", eval_error(0, "literal is invalid: ")},
+      {"LL", eval_error(0, "literal is invalid: L")},
+      {"L-L", eval_error(0, "literal is invalid: -L")},
+      {"I--1", eval_error(0, "literal is invalid: --1")},
+  };
+  for (const Case& c : cases) CHECK_STR(render(c.bytes + "\n."), c.expected);
+}
+
 // Integers are kept exactly up to 16384 bits; decimal literals of that size round-trip.
 void integer_width_limit() {
   const std::string widest = "1" + std::string(4931, '0');  // 10^4931 < 2^16383
@@ -357,6 +470,9 @@ int main() {
   failure_texts();
   unsupported_opcodes_are_quoted();
   hostile_lengths_and_memo_ids();
+  float_literals_at_extremes();
+  escaped_text_literals();
+  integer_literals_at_the_int64_limits();
   integer_width_limit();
   every_prefix_of_a_valid_state_fails_with_eof();
   nesting_depth_is_limited_without_recursion();

@@ -145,3 +145,94 @@ def test_states_written_with_memo_and_frames_load():
     assert load(state) == Vec3(1, 2, 3)
     nested = pickle.dumps(([1.0, 2.0, 3.0],)[0], protocol=5)
     assert load(nested) == Vec3(1, 2, 3)
+
+
+def text_literal_state(*lines):
+    """A protocol-0 tuple of the given text-opcode lines (opcode byte included), padded to three items."""
+    items = list(lines) + [b"F0"] * (3 - len(lines))
+    return b"(" + b"".join(item + b"\n" for item in items) + b"t."
+
+
+MAX_INT64 = "9223372036854775807"
+
+
+@pytest.mark.parametrize(
+    "literal",
+    [
+        "1e" + MAX_INT64,
+        "0.0001e-" + MAX_INT64,
+        "-0.0001e-" + MAX_INT64,
+        "1e9223372036854775806",
+        "1e9223372036854775808",
+        "-1e" + MAX_INT64,
+        "1e-9223372036854775808",
+        "1e" + "9" * 40,
+        "1e-" + "9" * 40,
+        "1e+" + "0" * 40 + "308",
+        "0e" + MAX_INT64,
+        "1e999",
+        "1.7976931348623157e308",
+        "1.7976931348623158079e308",  # just below half an ulp above the largest double
+        "1.79769313486231580794e308",  # just above it
+        "2.4703282292062327e-324",  # just below half the smallest subnormal
+        "2.4703282292062328e-324",
+        "0." + "0" * 1000 + "1e" + MAX_INT64,
+        "1" + "0" * 1000 + "e-" + MAX_INT64,
+        "0." + "0" * 5000 + "15e5000",
+        "9007199254740993." + "0" * 300 + "1",  # decided by the last of many digits
+    ],
+    ids=lambda literal: literal[:24],
+)
+def test_float_literals_round_like_python(literal):
+    v = load(text_literal_state(b"F" + literal.encode()))
+    assert same_bits(v, (float(literal), 0.0, 0.0)), (literal[:40], v)
+
+
+INF = float("inf")
+
+
+@pytest.mark.parametrize(
+    "literal, expected",
+    [
+        ("9223372036854775807", 2.0**63),
+        ("-9223372036854775808", -(2.0**63)),
+        ("9223372036854775808", 2.0**63),
+        ("-9223372036854775809", -(2.0**63)),
+        ("9007199254740993", 9007199254740992.0),  # a tie between two doubles, to even
+        ("18446744073709551616", 2.0**64),
+        ("1" + "0" * 308, 1e308),
+        ("1" + "0" * 4931, INF),  # the widest accepted text, beyond the double range
+        ("-1" + "0" * 4931, -INF),
+        ("-" + "0" * 6000 + "7", -7.0),  # leading zeros do not count towards the width limit
+    ],
+    ids=lambda x: x[:24] if isinstance(x, str) else None,
+)
+@pytest.mark.parametrize("opcode, suffix", [(b"I", b""), (b"L", b""), (b"L", b"L")])
+def test_integer_literals_at_their_limits(literal, expected, opcode, suffix):
+    v = load(text_literal_state(opcode + literal.encode() + suffix))
+    assert same_bits(v, (expected, 0.0, 0.0))
+
+
+def test_integer_literal_wider_than_the_limit_fails():
+    msg = decode_error(text_literal_state(b"L1" + b"0" * 4932))
+    assert msg == "eval error at offset 1: invalid value: integer wider than 16384 bits"
+
+
+@pytest.mark.parametrize(
+    "line, found",
+    [
+        (rb"S'\a\x41\101\'\\q'", "byte array"),
+        (rb'S"dq"', "byte array"),
+        (rb"Vx\u20ac\U0001f600\q" + b"\xe9", 'string "x\u20ac\U0001f600\\q\u00e9"'),
+    ],
+)
+def test_quoted_text_literals(line, found):
+    assert decode_error(text_literal_state(line)) == f"decoding error: invalid type: {found}, expected f64"
+
+
+@pytest.mark.parametrize(
+    "line", [b"F1e", b"F1e+", b"F--1", b"F0x10", rb"S'a\'", rb"S'a\x4g'", b"S'ab\"", rb"V\u004", rb"V\U00110000"]
+)
+def test_malformed_text_literals(line):
+    msg = decode_error(text_literal_state(line))
+    assert msg.startswith("eval error at offset 1: literal is invalid: "), msg
