@@ -19,6 +19,27 @@ ORDER = [
 ]
 STANDARD = {"__name__", "__doc__", "__package__", "__loader__", "__spec__", "__file__"}
 CLASSES = [getattr(_tarnwick, n) for n in ORDER if hasattr(_tarnwick, n)]
+# One instance per class without constant instances of its own.
+SAMPLES = {
+    "Sphere": lambda: tarnwick.Sphere((1, 2, 3), 0.5),
+    "Capsule": lambda: tarnwick.Capsule((1, 2, 3), (4, 5, 6), 0.5),
+    "Cuboid": lambda: tarnwick.Cuboid((1, 2, 3), [(1, 0, 0), (0, 1, 0), (0, 0, 1)], (1, 2, 3)),
+    "Cylinder": lambda: tarnwick.Cylinder((1, 2, 3), (4, 5, 6), 0.5),
+    "Line": lambda: tarnwick.Line((1, 2, 3), (0, 0, 1)),
+    "Ray": lambda: tarnwick.Ray((1, 2, 3), (0, 0, 1)),
+    "LineSegment": lambda: tarnwick.LineSegment((1, 2, 3), (4, 5, 6)),
+    "Plane": lambda: tarnwick.Plane((0, 0, 1), 2.0),
+}
+
+
+def sample(cls):
+    if cls.__name__ in SAMPLES:
+        return SAMPLES[cls.__name__]()
+    return next(v for v in vars(cls).values() if type(v) is cls)
+
+
+def same_value(a, b):
+    return a == b if type(a).__eq__ is not object.__eq__ else a.abs_diff_eq(b, 0.0)
 
 
 def test_module_binds_only_classes_in_registration_order():
@@ -39,7 +60,7 @@ def test_class_type_properties(cls):
     with pytest.raises(TypeError):
         type("Sub", (cls,), {})
     assert not cls.__doc__
-    for value in [v for v in vars(cls).values() if type(v) is cls][:1]:
+    for value in ([] if cls is Shape else [sample(cls)]):
         assert not gc.is_tracked(value)
         with pytest.raises(TypeError):
             weakref.ref(value)
@@ -48,10 +69,10 @@ def test_class_type_properties(cls):
     if cls in (EulerRot, Shape):
         assert not hasattr(cls, "__getnewargs_ex__") and not hasattr(cls, "abs_diff_eq")
     else:
-        value = next(v for v in vars(cls).values() if type(v) is cls)
+        value = sample(cls)
         args, kwargs = value.__getnewargs_ex__()
         assert args == () and list(kwargs) == ["__pickle_state__"] and type(kwargs["__pickle_state__"]) is bytes
-        assert cls(**kwargs) == value
+        assert same_value(cls(**kwargs), value)
         # the native __reduce_ex__ builds exactly what object.__reduce_ex__ derives from __getnewargs_ex__
         for protocol in (2, 3, 4, 5):
             assert value.__reduce_ex__(protocol) == object.__reduce_ex__(value, protocol)
@@ -60,7 +81,7 @@ def test_class_type_properties(cls):
                 value.__reduce_ex__(protocol)
         fields = [f.name for f in dataclasses.fields(cls)]
         assert list(value.__dict__) == fields
-        assert all(value.__dict__[f] == getattr(value, f) for f in fields)
+        assert all(same_value(value.__dict__[f], getattr(value, f)) for f in fields)
 
 
 def test_text_signatures():

@@ -14,6 +14,8 @@ PyTypeObject* create_quat_type();
 PyTypeObject* create_mat3_type();
 PyTypeObject* create_mat4_type();
 PyTypeObject* create_affine3_type();
+PyTypeObject* create_sphere_type();
+PyTypeObject* create_capsule_type();
 PyTypeObject* create_shape_type();
 
 // Vec3 methods that take or return the matrix and quaternion classes live with those classes.

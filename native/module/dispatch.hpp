@@ -6,10 +6,13 @@
 #include "module/binder.hpp"
 #include "module/convert.hpp"
 
+#include "collision/shapes.hpp"
+
 #include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace tarnwick::py {
 
@@ -25,11 +28,34 @@ PyObject* to_py(const vm::DQuat& v);
 PyObject* to_py(const vm::DMat3& v);
 PyObject* to_py(const vm::DMat4& v);
 PyObject* to_py(const vm::DAffine3& v);
+// Single-precision values are widened exactly.
+inline PyObject* to_py(float v) { return PyFloat_FromDouble(v); }
+inline PyObject* to_py(const vm::Vec3f& v) { return to_py(vm::widen(v)); }
+// Shape records become new instances of their classes (defined with the shape bindings).
+PyObject* to_py(const collision::Sphere& r);
+PyObject* to_py(const collision::Capsule& r);
+PyObject* to_py(const collision::Cuboid& r);
+PyObject* to_py(const collision::Cylinder& r);
+PyObject* to_py(const collision::Line& r);
+PyObject* to_py(const collision::Ray& r);
+PyObject* to_py(const collision::LineSegment& r);
+PyObject* to_py(const collision::Plane& r);
 
 template <class T>
 PyObject* to_py(const std::optional<T>& v) {
   if (!v) Py_RETURN_NONE;
   return to_py(*v);
+}
+template <class T>
+PyObject* to_py(const std::vector<T>& v) {
+  Ref list(PyList_New(static_cast<Py_ssize_t>(v.size())));
+  if (!list) return nullptr;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    PyObject* item = to_py(v[i]);
+    if (!item) return nullptr;
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+  }
+  return list.release();
 }
 template <class A, class B>
 PyObject* to_py(const std::pair<A, B>& v) {

@@ -21,6 +21,8 @@ const Registration kClasses[] = {
     {"Mat3", create_mat3_type},
     {"Mat4", create_mat4_type},
     {"Affine3", create_affine3_type},
+    {"Sphere", create_sphere_type},
+    {"Capsule", create_capsule_type},
     {"Shape", create_shape_type},
 };
 

@@ -1,0 +1,249 @@
+// The protocol every shape class shares: construction (vectorcall and tp_new over one signature: every
+// given argument converted first, then the pickle state, then the required-argument check), pickling,
+// abs_diff_eq in single precision, getters, `collides` through the shape union, and the transform and
+// bounding-volume methods each kind has. A shape file supplies a traits struct:
+//
+//   using Record = collision::Sphere;
+//   static constexpr ClassId kId;  static constexpr const char* kName;
+//   static constexpr const char* kRequired;              the required-argument message
+//   static Sig& ctor_sig();
+//   struct Args {...};                                    converted constructor arguments with defaults
+//   static bool read_args(PyObject** bound, Args* a);     converts every given argument (convert_arg)
+//   static bool has_required(PyObject** bound);
+//   static Record build(const Args& a);
+//   static bool from_attributes(PyObject* o, Record* out); the duck-typed form (attribute set)
+//   static int components(const Record& r, float* out);  the values abs_diff_eq compares (at most 16)
+//   static void repr(std::string& s, const Record& r);
+#pragma once
+#include <cmath>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "bindings/shape_convert.hpp"
+#include "collision/any_shape.hpp"
+#include "collision/bounds.hpp"
+#include "collision/shape_state.hpp"
+#include "collision/transform.hpp"
+#include "common/number_text.hpp"
+#include "module/dispatch.hpp"
+#include "module/protocol.hpp"
+#include "module/types.hpp"
+
+namespace tarnwick::py {
+
+// "[x, y, z]" in the single-precision number format.
+inline void append_vec3f(std::string& s, vm::Vec3f v) {
+  s += '[';
+  text::append_repr_number(s, v.x);
+  s += ", ";
+  text::append_repr_number(s, v.y);
+  s += ", ";
+  text::append_repr_number(s, v.z);
+  s += ']';
+}
+
+// Single-precision comparison within a bound: every |a - b| <= bound; NaN anywhere makes it false.
+inline bool abs_diff_eq_f32(const float* a, const float* b, int n, float bound) {
+  for (int i = 0; i < n; ++i)
+    if (!(bound >= std::fabs(a[i] - b[i]))) return false;
+  return true;
+}
+
+template <class T>
+struct ShapeClass {
+  using Record = typename T::Record;
+  static constexpr const char* kName = T::kName;
+
+  static inline PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
+
+  static const Record& me(PyObject* o) { return value_of<Record>(o); }
+  static PyObject* wrap(const Record& r) { return wrap_as(T::kId, r); }
+
+  // An exact instance, else the attribute set.
+  static bool convert(PyObject* o, Record* out) {
+    if (Py_TYPE(o) == &type) {
+      *out = me(o);
+      return true;
+    }
+    return T::from_attributes(o, out);
+  }
+
+  // ---- construction and pickling ---------------------------------------------------------------------------
+
+  static PyObject* from_bound(PyObject** bound) {
+    Sig& sig = T::ctor_sig();
+    const int state_index = sig.count() - 1;
+    typename T::Args args{};
+    if (!T::read_args(bound, &args)) return nullptr;
+    if (bound[state_index]) {
+      ByteString state;
+      if (!convert_arg(sig, state_index, bound[state_index], to_bytes, &state)) return nullptr;
+      Record r{};
+      if (auto failure = collision::decode_state(state.view, &r)) return raise_decode_failed(*failure);
+      return wrap(r);
+    }
+    if (!T::has_required(bound)) {
+      PyErr_SetString(PyExc_ValueError, T::kRequired);
+      return nullptr;
+    }
+    return wrap(T::build(args));
+  }
+  static PyObject* vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kw) noexcept {
+    try {
+      PyObject* bound[Sig::kMaxParams];
+      if (!T::ctor_sig().bind(args, static_cast<Py_ssize_t>(nargsf), kw, bound)) return nullptr;
+      return from_bound(bound);
+    } catch (...) {
+      translate_current_exception();
+      return nullptr;
+    }
+  }
+  static PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+    try {
+      PyObject* bound[Sig::kMaxParams];
+      if (!T::ctor_sig().bind_tuple(args, kwargs, bound)) return nullptr;
+      return from_bound(bound);
+    } catch (...) {
+      translate_current_exception();
+      return nullptr;
+    }
+  }
+
+  static PyObject* state_bytes(const Record& r) {
+    const std::string s = collision::encode_state(r);
+    return PyBytes_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+  }
+  static inline Sig s_getnewargs{kName, "__getnewargs_ex__", {}};
+  static PyObject* getnewargs(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+    if (!parse(s_getnewargs, args, nargs, kw)) return nullptr;
+    return newargs_with_state(state_bytes(me(self)));
+  }
+  static inline Sig s_reduce_ex{kName, "__reduce_ex__", {{"protocol"}}};
+  static PyObject* reduce_ex(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+    long protocol;
+    if (!parse(s_reduce_ex, args, nargs, kw, into(to_long, protocol))) return nullptr;
+    return reduce_with_state(self, state_bytes(me(self)), protocol);
+  }
+
+  static inline Sig s_abs_diff_eq{kName, "abs_diff_eq", {{"rhs"}, {"max_abs_diff"}}};
+  static PyObject* abs_diff_eq(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+    Record rhs;
+    float bound;
+    if (!parse(s_abs_diff_eq, args, nargs, kw, into(convert, rhs), into(to_float32, bound))) return nullptr;
+    float a[16], b[16];
+    const int n = T::components(me(self), a);
+    T::components(rhs, b);
+    return PyBool_FromLong(abs_diff_eq_f32(a, b, n, bound));
+  }
+
+  static PyObject* repr(PyObject* self) noexcept {
+    try {
+      std::string s = kName;
+      s += '(';
+      T::repr(s, me(self));
+      s += ')';
+      return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+    } catch (...) {
+      translate_current_exception();
+      return nullptr;
+    }
+  }
+
+  // ---- collision -------------------------------------------------------------------------------------------
+
+  static inline Sig s_collides{kName, "collides", {{"other"}}};
+  static PyObject* collides(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+    collision::AnyShape other;
+    if (!parse(s_collides, args, nargs, kw, into(to_any_shape, other))) return nullptr;
+    return PyBool_FromLong(collision::collides(me(self), other));
+  }
+
+  // ---- transforms and bounds -------------------------------------------------------------------------------
+
+  static Record translated(const Record& r, const vm::DVec3& o) { return collision::translated(r, vm::narrow(o)); }
+  static Record scaled(const Record& r, double f) { return collision::scaled(r, vm::narrow(f)); }
+  static Record rotated_mat(const Record& r, const vm::DMat3& m) { return collision::rotated(r, vm::narrow(m)); }
+  static Record rotated_quat(const Record& r, const vm::DQuat& q) { return collision::rotated(r, vm::narrow(q)); }
+  static Record transformed(const Record& r, const vm::DAffine3& a) { return collision::transformed(r, vm::narrow(a)); }
+  static collision::Cuboid aabb(const Record& r) { return collision::aabb(r); }
+  static collision::Cuboid obb(const Record& r) { return collision::obb(r); }
+  static collision::Sphere broadphase(const Record& r) { return collision::broadphase(r); }
+
+  static inline Sig s_translated{kName, "translated", {{"offset"}}};
+  static inline Sig s_scaled{kName, "scaled", {{"factor"}}};
+  static inline Sig s_rotated_mat{kName, "rotated_mat", {{"mat"}}};
+  static inline Sig s_rotated_quat{kName, "rotated_quat", {{"quat"}}};
+  static inline Sig s_transformed{kName, "transformed", {{"mat"}}};
+  static inline Sig s_aabb{kName, "aabb", {}};
+  static inline Sig s_obb{kName, "obb", {}};
+  static inline Sig s_broadphase{kName, "broadphase", {}};
+
+  static std::vector<MethodEntry> transform_methods() {
+    return {
+        method<call_method<&s_translated, &translated>>(s_translated),
+        method<call_method<&s_scaled, &scaled>>(s_scaled),
+        method<call_method<&s_rotated_mat, &rotated_mat>>(s_rotated_mat),
+        method<call_method<&s_rotated_quat, &rotated_quat>>(s_rotated_quat),
+        method<call_method<&s_transformed, &transformed>>(s_transformed),
+    };
+  }
+  static std::vector<MethodEntry> bound_methods() {
+    return {
+        method<call_method<&s_aabb, &aabb>>(s_aabb),
+        method<call_method<&s_obb, &obb>>(s_obb),
+        method<call_method<&s_broadphase, &broadphase>>(s_broadphase),
+    };
+  }
+  static std::vector<MethodEntry> protocol_methods() {
+    return {method<getnewargs>(s_getnewargs), method<reduce_ex>(s_reduce_ex), method<abs_diff_eq>(s_abs_diff_eq),
+            method<collides>(s_collides)};
+  }
+  static void append(std::vector<MethodEntry>& to, const std::vector<MethodEntry>& group) {
+    to.insert(to.end(), group.begin(), group.end());
+  }
+
+  // ---- getters ---------------------------------------------------------------------------------------------
+
+  // A read-only property computed from the record by F (any result to_py can wrap).
+  template <auto F>
+  static PyObject* getter(PyObject* self, void*) noexcept {
+    try {
+      return to_py(F(me(self)));
+    } catch (...) {
+      translate_current_exception();
+      return nullptr;
+    }
+  }
+  template <auto F>
+  static PyGetSetDef property(const char* name) {
+    return PyGetSetDef{name, getter<F>, nullptr, nullptr, nullptr};
+  }
+
+  static void dealloc(PyObject* o) noexcept {
+    value_of<Record>(o).~Record();
+    PyObject_Free(o);
+  }
+
+  // ---- type creation ---------------------------------------------------------------------------------------
+
+  static inline const std::string qualified_name = std::string("tarnwick.") + kName;
+  static PyTypeObject* create(const std::vector<MethodEntry>& methods, std::vector<PyGetSetDef> getsets,
+                              const char* const* fields) {
+    PyTypeObject* t = &type;
+    init_type_defaults(t, qualified_name.c_str(), sizeof(Box<Record>), T::ctor_sig().doc());
+    t->tp_new = tp_new;
+    t->tp_vectorcall = vectorcall;
+    t->tp_repr = repr;
+    if constexpr (!std::is_trivially_destructible_v<Record>) t->tp_dealloc = dealloc;
+    getsets.push_back(dict_property(fields));
+    getsets.push_back(PyGetSetDef{});
+    auto* table = new PyGetSetDef[getsets.size()];
+    for (std::size_t i = 0; i < getsets.size(); ++i) table[i] = getsets[i];
+    t->tp_getset = table;
+    t->tp_methods = make_method_table(methods);
+    return finish_type(t, TypeSetup{T::kId, kName, fields, nullptr});
+  }
+};
+
+}  // namespace tarnwick::py
