@@ -195,6 +195,7 @@ struct ShapeClass {
         method<call_method<&s_broadphase, &broadphase>>(s_broadphase),
     };
   }
+  // __getnewargs_ex__, __reduce_ex__, abs_diff_eq and collides.
   static std::vector<MethodEntry> protocol_methods() {
     return {method<getnewargs>(s_getnewargs), method<reduce_ex>(s_reduce_ex), method<abs_diff_eq>(s_abs_diff_eq),
             method<collides>(s_collides)};

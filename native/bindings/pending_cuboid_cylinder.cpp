@@ -9,9 +9,5 @@ static bool not_yet(PyObject*) {
 }
 bool from_attributes(PyObject* o, collision::Cuboid*) { return not_yet(o); }
 bool from_attributes(PyObject* o, collision::Cylinder*) { return not_yet(o); }
-bool from_attributes(PyObject* o, collision::Line*) { return not_yet(o); }
-bool from_attributes(PyObject* o, collision::Ray*) { return not_yet(o); }
-bool from_attributes(PyObject* o, collision::LineSegment*) { return not_yet(o); }
-bool from_attributes(PyObject* o, collision::Plane*) { return not_yet(o); }
 
 }  // namespace tarnwick::py
