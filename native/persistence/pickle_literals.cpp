@@ -30,12 +30,9 @@ std::optional<double> parse_float_literal(std::string_view text) {
   double value = 0;
   const char* end = body.data() + body.size();
   const auto result = std::from_chars(body.data(), end, value);
-  if (result.ptr != end) return std::nullopt;
-  if (result.ec == std::errc::result_out_of_range) {
-    value = text::decimal_overflows(body) ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (result.ec != std::errc{}) {
-    return std::nullopt;
-  }
+  const bool out_of_range = result.ec == std::errc::result_out_of_range;
+  if (result.ptr != end || (result.ec != std::errc{} && !out_of_range)) return std::nullopt;
+  if (out_of_range) value = text::decimal_overflows(body) ? std::numeric_limits<double>::infinity() : 0.0;
   return negative ? -value : value;
 }
 
@@ -52,9 +49,9 @@ std::optional<std::string> decode_quoted_bytes(std::string_view text) {
       continue;
     }
     if (i == body.size()) return std::nullopt;
+    // The operand is one line, so no escaped newline (a line continuation) can occur here.
     const char e = body[i++];
     switch (e) {
-      case '\n': break;
       case '\\': case '\'': case '"': out += e; break;
       case 'a': out += '\a'; break;
       case 'b': out += '\b'; break;
