@@ -156,6 +156,12 @@ struct ShapeClass {
   static PyObject* collides(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
     collision::AnyShape other;
     if (!parse(s_collides, args, nargs, kw, into(to_any_shape, other))) return nullptr;
+    if constexpr (std::is_same_v<Record, collision::Pointcloud>) {
+      if (std::holds_alternative<collision::Pointcloud>(other)) {
+        PyErr_SetString(PyExc_ValueError, "Pointcloud-Pointcloud collision is not supported");
+        return nullptr;
+      }
+    }
     return PyBool_FromLong(collision::collides(me(self), other));
   }
 

@@ -36,16 +36,25 @@ constexpr KindEntry entry(ClassId id, const char* name) {
   return KindEntry{id, name, true, exact_into<R>, attributes_into<R>};
 }
 
+// A point cloud is accepted only as an instance: no attribute set describes one.
+bool no_attributes(PyObject*, AnyShape*) {
+  PyErr_SetString(PyExc_TypeError, "expected a Pointcloud instance");
+  return false;
+}
+
 // Union order; a kind joins here in its place.
 const KindEntry kKinds[] = {
     entry<collision::Sphere>(ClassId::Sphere, "Sphere"),
     entry<collision::Capsule>(ClassId::Capsule, "Capsule"),
     entry<collision::Cuboid>(ClassId::Cuboid, "Cuboid"),
     entry<collision::Cylinder>(ClassId::Cylinder, "Cylinder"),
+    entry<collision::ConvexPolytope>(ClassId::ConvexPolytope, "ConvexPolytope"),
+    entry<collision::ConvexPolygon>(ClassId::ConvexPolygon, "ConvexPolygon"),
     entry<collision::Line>(ClassId::Line, "Line"),
     entry<collision::Ray>(ClassId::Ray, "Ray"),
     entry<collision::LineSegment>(ClassId::LineSegment, "LineSegment"),
     entry<collision::Plane>(ClassId::Plane, "Plane"),
+    KindEntry{ClassId::Pointcloud, "Pointcloud", false, exact_into<collision::Pointcloud>, no_attributes},
 };
 
 }  // namespace
@@ -58,11 +67,14 @@ PyObject* to_py(const collision::Line& r) { return wrap_as(ClassId::Line, r); }
 PyObject* to_py(const collision::Ray& r) { return wrap_as(ClassId::Ray, r); }
 PyObject* to_py(const collision::LineSegment& r) { return wrap_as(ClassId::LineSegment, r); }
 PyObject* to_py(const collision::Plane& r) { return wrap_as(ClassId::Plane, r); }
+PyObject* to_py(const collision::ConvexPolytope& r) { return wrap_as(ClassId::ConvexPolytope, r); }
+PyObject* to_py(const collision::ConvexPolygon& r) { return wrap_as(ClassId::ConvexPolygon, r); }
+PyObject* to_py(const collision::Pointcloud& r) { return wrap_as(ClassId::Pointcloud, r); }
 
 bool to_any_shape(PyObject* o, AnyShape* out) {
   PyTypeObject* type = Py_TYPE(o);
   for (const KindEntry& k : kKinds)
-    if (type == type_of(k.id)) return k.exact(o, out);
+    if (type == type_of(k.id) && type) return k.exact(o, out);
 
   Ref name(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__name__"));
   if (!name) {

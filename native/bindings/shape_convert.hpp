@@ -16,6 +16,8 @@ bool from_attributes(PyObject* o, collision::Line* out);
 bool from_attributes(PyObject* o, collision::Ray* out);
 bool from_attributes(PyObject* o, collision::LineSegment* out);
 bool from_attributes(PyObject* o, collision::Plane* out);
+bool from_attributes(PyObject* o, collision::ConvexPolytope* out);
+bool from_attributes(PyObject* o, collision::ConvexPolygon* out);
 
 // Reads attribute `name` of `o` and converts it; false with the error set.
 template <class T>

@@ -8,7 +8,9 @@
 #include <type_traits>
 #include <variant>
 
+#include "collision/convex_tests.hpp"
 #include "collision/pair_tests.hpp"
+#include "collision/pointcloud/pointcloud_tests.hpp"
 #include "collision/shapes.hpp"
 
 namespace tarnwick::collision {
@@ -23,13 +25,18 @@ template <> struct KindOf<Sphere> { static constexpr ShapeKind value = ShapeKind
 template <> struct KindOf<Capsule> { static constexpr ShapeKind value = ShapeKind::Capsule; };
 template <> struct KindOf<Cuboid> { static constexpr ShapeKind value = ShapeKind::Cuboid; };
 template <> struct KindOf<Cylinder> { static constexpr ShapeKind value = ShapeKind::Cylinder; };
+template <> struct KindOf<ConvexPolytope> { static constexpr ShapeKind value = ShapeKind::ConvexPolytope; };
+template <> struct KindOf<ConvexPolygon> { static constexpr ShapeKind value = ShapeKind::ConvexPolygon; };
 template <> struct KindOf<Line> { static constexpr ShapeKind value = ShapeKind::Line; };
 template <> struct KindOf<Ray> { static constexpr ShapeKind value = ShapeKind::Ray; };
 template <> struct KindOf<LineSegment> { static constexpr ShapeKind value = ShapeKind::LineSegment; };
 template <> struct KindOf<Plane> { static constexpr ShapeKind value = ShapeKind::Plane; };
+template <> struct KindOf<Pointcloud> { static constexpr ShapeKind value = ShapeKind::Pointcloud; };
 template <class T> inline constexpr ShapeKind kind_of = KindOf<T>::value;
 
-using AnyShape = std::variant<Sphere, Capsule, Cuboid, Cylinder, Line, Ray, LineSegment, Plane>;
+using AnyShape = std::variant<Sphere, Capsule, Cuboid, Cylinder, ConvexPolytope, ConvexPolygon, Line, Ray,
+                              LineSegment, Plane, Pointcloud>;
+static_assert(std::variant_size_v<AnyShape> == 11);
 
 // The test of one unordered pair, specialised for the canonical order only: `plain` is the exact test,
 // `prefiltered` the same behind the pair's cheap bounding-volume rejection (for the primitive pairs the two
@@ -72,6 +79,45 @@ TARNWICK_PAIR_NO_PREFILTER(Cylinder, Line, cylinder_line_collides);
 TARNWICK_PAIR_NO_PREFILTER(Cylinder, Ray, cylinder_ray_collides);
 TARNWICK_PAIR_NO_PREFILTER(Cylinder, LineSegment, cylinder_segment_collides);
 TARNWICK_PAIR_NO_PREFILTER(Cylinder, Plane, cylinder_plane_collides);
+
+#define TARNWICK_POLYTOPE(A, NAME) TARNWICK_PAIR(A, ConvexPolytope, NAME##_collides, NAME##_collides_prefiltered)
+TARNWICK_POLYTOPE(Sphere, sphere_polytope);
+TARNWICK_POLYTOPE(Capsule, capsule_polytope);
+TARNWICK_POLYTOPE(Cuboid, cuboid_polytope);
+TARNWICK_POLYTOPE(Cylinder, cylinder_polytope);
+TARNWICK_POLYTOPE(ConvexPolytope, polytope_polytope);
+#undef TARNWICK_POLYTOPE
+TARNWICK_PAIR(ConvexPolytope, Line, polytope_line_collides, polytope_line_collides_prefiltered);
+TARNWICK_PAIR(ConvexPolytope, Ray, polytope_ray_collides, polytope_ray_collides_prefiltered);
+TARNWICK_PAIR(ConvexPolytope, LineSegment, polytope_segment_collides, polytope_segment_collides_prefiltered);
+TARNWICK_PAIR(ConvexPolytope, Plane, polytope_plane_collides, polytope_plane_collides_prefiltered);
+
+TARNWICK_PAIR_NO_PREFILTER(Sphere, ConvexPolygon, sphere_polygon_collides);
+TARNWICK_PAIR_NO_PREFILTER(Capsule, ConvexPolygon, capsule_polygon_collides);
+TARNWICK_PAIR_NO_PREFILTER(Cuboid, ConvexPolygon, cuboid_polygon_collides);
+TARNWICK_PAIR_NO_PREFILTER(Cylinder, ConvexPolygon, cylinder_polygon_collides);
+TARNWICK_PAIR_NO_PREFILTER(ConvexPolytope, ConvexPolygon, polytope_polygon_collides);
+TARNWICK_PAIR_NO_PREFILTER(ConvexPolygon, ConvexPolygon, polygon_polygon_collides);
+TARNWICK_PAIR_NO_PREFILTER(ConvexPolygon, Line, polygon_line_collides);
+TARNWICK_PAIR_NO_PREFILTER(ConvexPolygon, Ray, polygon_ray_collides);
+TARNWICK_PAIR_NO_PREFILTER(ConvexPolygon, LineSegment, polygon_segment_collides);
+TARNWICK_PAIR_NO_PREFILTER(ConvexPolygon, Plane, polygon_plane_collides);
+
+#define TARNWICK_CLOUD(A, NAME) TARNWICK_PAIR(A, Pointcloud, NAME##_pointcloud_collides, NAME##_pointcloud_collides_direct)
+TARNWICK_CLOUD(Sphere, sphere);
+TARNWICK_CLOUD(Capsule, capsule);
+TARNWICK_CLOUD(Cuboid, cuboid);
+TARNWICK_CLOUD(Cylinder, cylinder);
+TARNWICK_CLOUD(ConvexPolytope, polytope);
+TARNWICK_CLOUD(ConvexPolygon, polygon);
+TARNWICK_CLOUD(Line, line);
+TARNWICK_CLOUD(Ray, ray);
+TARNWICK_CLOUD(LineSegment, segment);
+TARNWICK_CLOUD(Plane, plane);
+#undef TARNWICK_CLOUD
+// A cloud's own `collides` refuses another cloud before dispatching; inside a collider two clouds are
+// tested point against tree.
+TARNWICK_PAIR_NO_PREFILTER(Pointcloud, Pointcloud, pointcloud_pointcloud_collides);
 
 TARNWICK_PAIR_NO_PREFILTER(Line, Line, line_like_pair_collides);
 TARNWICK_PAIR_NO_PREFILTER(Line, Ray, line_like_pair_collides);

@@ -6,6 +6,8 @@
 #include "module/binder.hpp"
 #include "module/convert.hpp"
 
+#include "collision/convex.hpp"
+#include "collision/pointcloud/pointcloud.hpp"
 #include "collision/shapes.hpp"
 
 #include <optional>
@@ -40,6 +42,9 @@ PyObject* to_py(const collision::Line& r);
 PyObject* to_py(const collision::Ray& r);
 PyObject* to_py(const collision::LineSegment& r);
 PyObject* to_py(const collision::Plane& r);
+PyObject* to_py(const collision::ConvexPolytope& r);
+PyObject* to_py(const collision::ConvexPolygon& r);
+PyObject* to_py(const collision::Pointcloud& r);
 
 template <class T>
 PyObject* to_py(const std::optional<T>& v) {

@@ -59,6 +59,11 @@ inline Vec3f normalize_or_zero(Vec3f a) {
   return len > 0 && std::isfinite(len) ? a * (1.0f / len) : Vec3f{0, 0, 0};
 }
 
+// A point or direction in a plane's own 2-D coordinates.
+struct Vec2f {
+  float x, y;
+};
+
 constexpr Vec3f narrow(const DVec3& v) { return {narrow(v.c[0]), narrow(v.c[1]), narrow(v.c[2])}; }
 constexpr DVec3 widen(Vec3f v) { return {{v.x, v.y, v.z}}; }
 
@@ -104,6 +109,7 @@ namespace tarnwick::vm {
 using f32::Affine3f;
 using f32::Mat3f;
 using f32::Quatf;
+using f32::Vec2f;
 using f32::Vec3f;
 using f32::narrow;
 using f32::widen;
