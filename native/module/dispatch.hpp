@@ -9,11 +9,13 @@
 #include "collision/convex.hpp"
 #include "collision/pointcloud/pointcloud.hpp"
 #include "collision/shapes.hpp"
+#include "curves/records.hpp"
 
 #include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tarnwick::py {
@@ -42,6 +44,13 @@ PyObject* to_py(const collision::Line& r);
 PyObject* to_py(const collision::Ray& r);
 PyObject* to_py(const collision::LineSegment& r);
 PyObject* to_py(const collision::Plane& r);
+// Curve records and the two small curve value records (defined with the curve bindings).
+PyObject* to_py(const curves::Interval& r);
+PyObject* to_py(const curves::Nearest& r);
+PyObject* to_py(const curves::QuadraticBezier& r);
+PyObject* to_py(const curves::CubicBezier& r);
+PyObject* to_py(const curves::Polyline& r);
+PyObject* to_py(const curves::Spline& r);
 PyObject* to_py(const collision::ConvexPolytope& r);
 PyObject* to_py(const collision::ConvexPolygon& r);
 PyObject* to_py(const collision::Pointcloud& r);
@@ -50,6 +59,11 @@ template <class T>
 PyObject* to_py(const std::optional<T>& v) {
   if (!v) Py_RETURN_NONE;
   return to_py(*v);
+}
+// A shape of any kind becomes a new instance of its class.
+template <class... T>
+PyObject* to_py(const std::variant<T...>& v) {
+  return std::visit([](const auto& x) { return to_py(x); }, v);
 }
 template <class T>
 PyObject* to_py(const std::vector<T>& v) {
