@@ -4,6 +4,7 @@
 // same construction as the constructor.
 #pragma once
 #include "collision/any_shape.hpp"
+#include "module/classes.hpp"
 #include "module/ref.hpp"
 
 namespace tarnwick::py {
@@ -18,6 +19,20 @@ bool from_attributes(PyObject* o, collision::LineSegment* out);
 bool from_attributes(PyObject* o, collision::Plane* out);
 bool from_attributes(PyObject* o, collision::ConvexPolytope* out);
 bool from_attributes(PyObject* o, collision::ConvexPolygon* out);
+
+// The class of each shape record.
+template <class T> struct ClassIdOf;
+template <> struct ClassIdOf<collision::Sphere> { static constexpr ClassId value = ClassId::Sphere; };
+template <> struct ClassIdOf<collision::Capsule> { static constexpr ClassId value = ClassId::Capsule; };
+template <> struct ClassIdOf<collision::Cuboid> { static constexpr ClassId value = ClassId::Cuboid; };
+template <> struct ClassIdOf<collision::Cylinder> { static constexpr ClassId value = ClassId::Cylinder; };
+template <> struct ClassIdOf<collision::ConvexPolytope> { static constexpr ClassId value = ClassId::ConvexPolytope; };
+template <> struct ClassIdOf<collision::ConvexPolygon> { static constexpr ClassId value = ClassId::ConvexPolygon; };
+template <> struct ClassIdOf<collision::Line> { static constexpr ClassId value = ClassId::Line; };
+template <> struct ClassIdOf<collision::Ray> { static constexpr ClassId value = ClassId::Ray; };
+template <> struct ClassIdOf<collision::LineSegment> { static constexpr ClassId value = ClassId::LineSegment; };
+template <> struct ClassIdOf<collision::Plane> { static constexpr ClassId value = ClassId::Plane; };
+template <> struct ClassIdOf<collision::Pointcloud> { static constexpr ClassId value = ClassId::Pointcloud; };
 
 // Reads attribute `name` of `o` and converts it; false with the error set.
 template <class T>

@@ -1,0 +1,479 @@
+// The mutable class Collider. Like SphereCollection it carries an access flag: add, include and
+// refine_bounding hold it exclusively for the whole call (argument conversion included), every other method
+// holds it shared, so a duck-typed argument that reads or changes the same collider mid-call fails cleanly.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bindings/classes.hpp"
+#include "bindings/shape_convert.hpp"
+#include "bindings/sphere_collection.hpp"
+#include "collision/bounds.hpp"
+#include "collision/collider/collider.hpp"
+#include "collision/collider/collider_state.hpp"
+#include "module/access.hpp"
+#include "module/dispatch.hpp"
+#include "module/protocol.hpp"
+
+namespace tarnwick::py {
+
+namespace {
+
+using collision::AnyShape;
+using collision::Collider;
+
+struct Record {
+  Collider c;
+  AccessFlag flag;
+};
+
+constexpr const char* kName = "Collider";
+PyTypeObject collider_type = {PyVarObject_HEAD_INIT(nullptr, 0)};
+const char* const kNoFields[] = {nullptr};
+
+Record& me(PyObject* o) { return value_of<Record>(o); }
+
+PyObject* wrap(Collider c) {
+  void* mem = PyObject_Malloc(sizeof(Box<Record>));
+  if (!mem) return PyErr_NoMemory();
+  PyObject* o = PyObject_Init(static_cast<PyObject*>(mem), &collider_type);
+  new (&value_of<Record>(o)) Record{std::move(c), AccessFlag{}};
+  return o;
+}
+
+// ---- the collider-like conversion ------------------------------------------------------------------------
+
+// The sphere kind: an exact Sphere, else the attributes center and radius.
+bool to_sphere(PyObject* o, collision::Sphere* out) {
+  if (is_exact(o, ClassId::Sphere)) {
+    *out = value_of<collision::Sphere>(o);
+    return true;
+  }
+  return from_attributes(o, out);
+}
+
+// A shape of one class: an exact instance, else that class's attribute set (a point cloud only as an
+// instance).
+template <class T>
+bool to_kind(PyObject* o, T* out) {
+  AnyShape any;
+  if constexpr (std::is_same_v<T, collision::Pointcloud>) {
+    if (!is_exact(o, ClassId::Pointcloud)) return fail_not_instance(o, "Pointcloud");
+    *out = value_of<T>(o);
+    return true;
+  } else {
+    if (Py_TYPE(o) == type_of(ClassIdOf<T>::value)) {
+      *out = value_of<T>(o);
+      return true;
+    }
+    return from_attributes(o, out);
+  }
+}
+
+// "PyCollider: capsules() is not a sequence of shapes: TypeError: ..." from the pending error.
+void fail_accessor(const char* accessor) {
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  Ref t(type), v(value), b(tb);
+  std::string detail = "unknown error";
+  if (t) {
+    detail = reinterpret_cast<PyTypeObject*>(t.get())->tp_name;
+    const char* dot = std::strrchr(detail.c_str(), '.');
+    if (dot) detail = dot + 1;
+    Ref text(v ? PyObject_Str(v.get()) : nullptr);
+    if (text) {
+      const char* utf8 = PyUnicode_AsUTF8(text.get());
+      if (utf8) detail += std::string(": ") + utf8;
+    }
+    PyErr_Clear();
+  }
+  PyErr_Format(PyExc_TypeError, "PyCollider: %s() is not a sequence of shapes: %s", accessor, detail.c_str());
+}
+
+// Calls `o.<name>()`; null (error cleared) when that raises, so the accessor counts as absent.
+Ref call_accessor(PyObject* o, const char* name) {
+  Ref method(PyObject_GetAttrString(o, name));
+  if (!method) {
+    PyErr_Clear();
+    return Ref();
+  }
+  Ref result(PyObject_CallNoArgs(method.get()));
+  if (!result) PyErr_Clear();
+  return result;
+}
+
+bool add_spheres_from(PyObject* result, Collider* out) {
+  if (SphereCollectionRecord* rec = sphere_collection_record(result)) {
+    SharedAccess access(rec->flag);
+    if (!access) return false;
+    for (std::size_t i = 0; i < rec->set.size(); ++i) collision::add(*out, AnyShape{rec->set.slot(i)});
+    return true;
+  }
+  if (PyList_Check(result)) {
+    bool all_spheres = true;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(result); ++i)
+      all_spheres = all_spheres && is_exact(PyList_GET_ITEM(result, i), ClassId::Sphere);
+    if (all_spheres) {
+      Ref items(PySequence_List(result));  // a snapshot: adding runs no Python code, but be safe
+      if (!items) return false;
+      for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.get()); ++i)
+        collision::add(*out, AnyShape{value_of<collision::Sphere>(PyList_GET_ITEM(items.get(), i))});
+      return true;
+    }
+  }
+  // Anything else: whatever its items 0 .. len - 1 yield that is a Sphere.
+  Ref len_obj(PyObject_CallMethod(result, "__len__", nullptr));
+  if (!len_obj) {
+    PyErr_Clear();
+    return true;
+  }
+  const Py_ssize_t n = PyNumber_AsSsize_t(len_obj.get(), nullptr);
+  if (n < 0) {
+    PyErr_Clear();
+    return true;
+  }
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    Ref item(PyObject_CallMethod(result, "__getitem__", "n", i));
+    if (!item) {
+      PyErr_Clear();
+      continue;
+    }
+    if (is_exact(item.get(), ClassId::Sphere)) collision::add(*out, AnyShape{value_of<collision::Sphere>(item.get())});
+  }
+  return true;
+}
+
+template <class T>
+bool add_kind_from(PyObject* result, const char* accessor, Collider* out) {
+  std::vector<T> items;
+  if (!to_list_of<T>(result, to_kind<T>, &items)) {
+    fail_accessor(accessor);
+    return false;
+  }
+  for (const T& item : items) collision::add(*out, AnyShape{item});
+  return true;
+}
+
+bool from_accessors(PyObject* o, Collider* out) {
+  bool present = false;
+  if (Ref r = call_accessor(o, "spheres")) {
+    present = true;
+    if (!add_spheres_from(r.get(), out)) return false;
+  }
+  struct Accessor {
+    const char* name;
+    bool (*add)(PyObject*, const char*, Collider*);
+  };
+  static const Accessor kAccessors[] = {
+      {"capsules", add_kind_from<collision::Capsule>},   {"cuboids", add_kind_from<collision::Cuboid>},
+      {"cylinders", add_kind_from<collision::Cylinder>}, {"planes", add_kind_from<collision::Plane>},
+      {"polytopes", add_kind_from<collision::ConvexPolytope>},
+      {"polygons", add_kind_from<collision::ConvexPolygon>},
+      {"lines", add_kind_from<collision::Line>},         {"rays", add_kind_from<collision::Ray>},
+      {"segments", add_kind_from<collision::LineSegment>},
+      {"pointclouds", add_kind_from<collision::Pointcloud>},
+  };
+  for (const Accessor& a : kAccessors) {
+    if (Ref r = call_accessor(o, a.name)) {
+      present = true;
+      if (!a.add(r.get(), a.name, out)) return false;
+    }
+  }
+  if (!present) {
+    PyErr_Format(PyExc_TypeError,
+                 "expected a Shape, a sequence of Shapes, or a Collider-like object; `%s` exposes none of the "
+                 "collider accessors",
+                 Py_TYPE(o)->tp_name);
+    return false;
+  }
+  return true;
+}
+
+// A Collider (copied), None (empty), one shape, an iterable of shapes, or an object offering the accessors.
+bool to_collider(PyObject* o, Collider* out) {
+  *out = Collider{};
+  if (Py_TYPE(o) == &collider_type) {
+    SharedAccess access(me(o).flag);
+    if (!access) return false;
+    *out = me(o).c;
+    return true;
+  }
+  if (o == Py_None) return true;
+  AnyShape shape;
+  if (to_any_shape(o, &shape)) {
+    collision::add(*out, shape);
+    return true;
+  }
+  PyErr_Clear();
+  Ref it(PyObject_GetIter(o));
+  if (it) {
+    while (Ref item{PyIter_Next(it.get())}) {
+      if (!to_any_shape(item.get(), &shape)) {
+        PyErr_SetString(PyExc_TypeError, "PyCollider: sequence item is not a Shape");
+        return false;
+      }
+      collision::add(*out, shape);
+    }
+    return !PyErr_Occurred();
+  }
+  PyErr_Clear();
+  return from_accessors(o, out);
+}
+
+// ---- construction and pickling ---------------------------------------------------------------------------
+
+Sig s_new{kName, "__new__", {}, SigKind::Constructor};
+
+PyObject* from_bound(PyObject** bound) {
+  if (!bound[0]) return wrap(Collider{});
+  ByteString state;
+  if (!convert_arg(s_new, 0, bound[0], to_bytes, &state)) return nullptr;
+  Collider c;
+  if (auto failure = collision::decode_state(state.view, &c)) return raise_decode_failed(*failure);
+  return wrap(std::move(c));
+}
+PyObject* vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kw) noexcept {
+  try {
+    PyObject* bound[Sig::kMaxParams];
+    if (!s_new.bind(args, static_cast<Py_ssize_t>(nargsf), kw, bound)) return nullptr;
+    return from_bound(bound);
+  } catch (...) {
+    translate_current_exception();
+    return nullptr;
+  }
+}
+PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+  try {
+    PyObject* bound[Sig::kMaxParams];
+    if (!s_new.bind_tuple(args, kwargs, bound)) return nullptr;
+    return from_bound(bound);
+  } catch (...) {
+    translate_current_exception();
+    return nullptr;
+  }
+}
+
+PyObject* state_bytes(const Collider& c) {
+  const std::string s = collision::encode_state(c);
+  return PyBytes_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+}
+
+Sig s_getnewargs{kName, "__getnewargs_ex__", {}};
+PyObject* getnewargs(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  SharedAccess access(me(self).flag);
+  if (!access || !parse(s_getnewargs, args, nargs, kw)) return nullptr;
+  return newargs_with_state(state_bytes(me(self).c));
+}
+Sig s_reduce_ex{kName, "__reduce_ex__", {{"protocol"}}};
+PyObject* reduce_ex(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  SharedAccess access(me(self).flag);
+  long protocol;
+  if (!access || !parse(s_reduce_ex, args, nargs, kw, into(to_long, protocol))) return nullptr;
+  return reduce_with_state(self, state_bytes(me(self).c), protocol);
+}
+
+// ---- assembly --------------------------------------------------------------------------------------------
+
+Sig s_from_any{kName, "from_any", {{"obstacles"}}, SigKind::Static};
+PyObject* from_any(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  Collider c;
+  if (!parse(s_from_any, args, nargs, kw, into(to_collider, c))) return nullptr;
+  return wrap(std::move(c));
+}
+
+Sig s_add{kName, "add", {{"shape"}}};
+PyObject* add(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  ExclusiveAccess access(me(self).flag);
+  AnyShape shape;
+  if (!access || !parse(s_add, args, nargs, kw, into(to_any_shape, shape))) return nullptr;
+  collision::add(me(self).c, shape);
+  Py_RETURN_NONE;
+}
+
+Sig s_include{kName, "include", {{"other"}}};
+PyObject* include(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  ExclusiveAccess access(me(self).flag);
+  Collider other;
+  if (!access || !parse(s_include, args, nargs, kw, into(to_collider, other))) return nullptr;
+  collision::include(me(self).c, other);
+  Py_RETURN_NONE;
+}
+
+template <Sig* S>
+PyObject* merged(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  SharedAccess access(me(self).flag);
+  Collider other;
+  if (!access || !parse(*S, args, nargs, kw, into(to_collider, other))) return nullptr;
+  Collider c = me(self).c;
+  collision::include(c, other);
+  return wrap(std::move(c));
+}
+Sig s_merge{kName, "merge", {{"other"}}};
+Sig s_with_any{kName, "with_any", {{"obstacle"}}};
+
+Sig s_refine_bounding{kName, "refine_bounding", {}};
+PyObject* refine_bounding(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  ExclusiveAccess access(me(self).flag);
+  if (!access || !parse(s_refine_bounding, args, nargs, kw)) return nullptr;
+  collision::refine_bounding(me(self).c);
+  Py_RETURN_NONE;
+}
+
+// ---- reading methods -------------------------------------------------------------------------------------
+
+// A method without arguments whose result F computes from the collider under shared access.
+template <Sig* S, auto F>
+PyObject* reader(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  SharedAccess access(me(self).flag);
+  if (!access || !parse(*S, args, nargs, kw)) return nullptr;
+  return F(me(self).c);
+}
+
+PyObject* mask_of(const Collider& c) { return PyLong_FromLong(c.mask); }
+PyObject* spheres_of(const Collider& c) { return new_sphere_collection(c.spheres); }
+template <auto Member>
+PyObject* items_of(const Collider& c) {
+  const auto& field = c.*Member;
+  if constexpr (requires { field.items; })
+    return to_py(field.items);
+  else
+    return to_py(field);
+}
+PyObject* broadphase_of(const Collider& c) { return to_py(c.bounding); }
+PyObject* aabb_of(const Collider& c) { return to_py(collision::aabb(c)); }
+
+Sig s_mask{kName, "mask", {}};
+Sig s_spheres{kName, "spheres", {}};
+Sig s_capsules{kName, "capsules", {}};
+Sig s_cuboids{kName, "cuboids", {}};
+Sig s_cylinders{kName, "cylinders", {}};
+Sig s_planes{kName, "planes", {}};
+Sig s_polygons{kName, "polygons", {}};
+Sig s_polytopes{kName, "polytopes", {}};
+Sig s_lines{kName, "lines", {}};
+Sig s_rays{kName, "rays", {}};
+Sig s_segments{kName, "segments", {}};
+Sig s_pointclouds{kName, "pointclouds", {}};
+Sig s_broadphase{kName, "broadphase", {}};
+Sig s_aabb{kName, "aabb", {}};
+Sig s_obb{kName, "obb", {}};
+
+// ---- moves -----------------------------------------------------------------------------------------------
+
+template <Sig* S, class Arg, bool (*Convert)(PyObject*, Arg*), auto Move>
+PyObject* mover(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  SharedAccess access(me(self).flag);
+  Arg arg;
+  if (!access || !parse(*S, args, nargs, kw, into(Convert, arg))) return nullptr;
+  return wrap(Move(me(self).c, arg));
+}
+Collider translated(const Collider& c, const vm::DVec3& t) { return collision::translated(c, vm::narrow(t)); }
+Collider scaled(const Collider& c, const double& f) { return collision::scaled(c, vm::narrow(f)); }
+Collider rotated_mat(const Collider& c, const vm::DMat3& m) { return collision::rotated(c, vm::narrow(m)); }
+Collider rotated_quat(const Collider& c, const vm::DQuat& q) { return collision::rotated(c, vm::narrow(q)); }
+Collider transformed(const Collider& c, const vm::DAffine3& a) { return collision::transformed(c, vm::narrow(a)); }
+Sig s_translated{kName, "translated", {{"offset"}}};
+Sig s_scaled{kName, "scaled", {{"factor"}}};
+Sig s_rotated_mat{kName, "rotated_mat", {{"mat"}}};
+Sig s_rotated_quat{kName, "rotated_quat", {{"quat"}}};
+Sig s_transformed{kName, "transformed", {{"mat"}}};
+
+// ---- queries ---------------------------------------------------------------------------------------------
+
+Sig s_collides{kName, "collides", {{"shape"}}};
+PyObject* collides(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  SharedAccess access(me(self).flag);
+  AnyShape shape;
+  if (!access || !parse(s_collides, args, nargs, kw, into(to_any_shape, shape))) return nullptr;
+  if (std::holds_alternative<collision::Pointcloud>(shape)) {
+    PyErr_SetString(PyExc_ValueError,
+                    "Pointcloud cannot query a Collider<Pointcloud>; use individual shape queries instead");
+    return nullptr;
+  }
+  return PyBool_FromLong(collision::collides(me(self).c, shape));
+}
+
+Sig s_collides_other{kName, "collides_other", {{"other"}}};
+PyObject* collides_other(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  SharedAccess access(me(self).flag);
+  Collider other;
+  if (!access || !parse(s_collides_other, args, nargs, kw, into(to_collider, other))) return nullptr;
+  return PyBool_FromLong(collision::collides_other(me(self).c, other));
+}
+
+Sig s_try_stretch_d{kName, "try_stretch_d", {{"translation"}}};
+PyObject* try_stretch_d(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  SharedAccess access(me(self).flag);
+  vm::Vec3f t;
+  if (!access || !parse(s_try_stretch_d, args, nargs, kw, into(to_shape_vec3, t))) return nullptr;
+  std::optional<Collider> r = collision::try_stretch(me(self).c, t);
+  if (!r) Py_RETURN_NONE;
+  return wrap(std::move(*r));
+}
+
+PyObject* repr(PyObject* self) noexcept {
+  SharedAccess access(me(self).flag);
+  if (!access) return nullptr;
+  char text[32];
+  std::snprintf(text, sizeof text, "Collider(mask=0x%04x)", static_cast<unsigned>(me(self).c.mask));
+  return PyUnicode_FromString(text);
+}
+
+void dealloc(PyObject* o) noexcept {
+  value_of<Record>(o).~Record();
+  PyObject_Free(o);
+}
+
+PyGetSetDef getsets[2] = {};
+
+}  // namespace
+
+PyTypeObject* create_collider_type() {
+  PyTypeObject* t = &collider_type;
+  init_type_defaults(t, "tarnwick.Collider", sizeof(Box<Record>), s_new.doc());
+  t->tp_new = tp_new;
+  t->tp_vectorcall = vectorcall;
+  t->tp_repr = repr;
+  t->tp_dealloc = dealloc;
+  getsets[0] = dict_property(kNoFields);
+  t->tp_getset = getsets;
+  using C = Collider;
+  t->tp_methods = make_method_table({
+      method<getnewargs>(s_getnewargs),
+      method<reduce_ex>(s_reduce_ex),
+      method<from_any>(s_from_any),
+      method<add>(s_add),
+      method<include>(s_include),
+      method<merged<&s_merge>>(s_merge),
+      method<merged<&s_with_any>>(s_with_any),
+      method<reader<&s_mask, mask_of>>(s_mask),
+      method<reader<&s_spheres, spheres_of>>(s_spheres),
+      method<reader<&s_capsules, items_of<&C::capsules>>>(s_capsules),
+      method<reader<&s_cuboids, items_of<&C::cuboids>>>(s_cuboids),
+      method<reader<&s_cylinders, items_of<&C::cylinders>>>(s_cylinders),
+      method<reader<&s_planes, items_of<&C::planes>>>(s_planes),
+      method<reader<&s_polygons, items_of<&C::polygons>>>(s_polygons),
+      method<reader<&s_polytopes, items_of<&C::polytopes>>>(s_polytopes),
+      method<reader<&s_lines, items_of<&C::lines>>>(s_lines),
+      method<reader<&s_rays, items_of<&C::rays>>>(s_rays),
+      method<reader<&s_segments, items_of<&C::segments>>>(s_segments),
+      method<reader<&s_pointclouds, items_of<&C::pointclouds>>>(s_pointclouds),
+      method<refine_bounding>(s_refine_bounding),
+      method<reader<&s_broadphase, broadphase_of>>(s_broadphase),
+      method<reader<&s_aabb, aabb_of>>(s_aabb),
+      method<reader<&s_obb, aabb_of>>(s_obb),
+      method<mover<&s_translated, vm::DVec3, to_vec3, translated>>(s_translated),
+      method<mover<&s_scaled, double, to_double, scaled>>(s_scaled),
+      method<mover<&s_rotated_mat, vm::DMat3, to_mat3, rotated_mat>>(s_rotated_mat),
+      method<mover<&s_rotated_quat, vm::DQuat, to_quat, rotated_quat>>(s_rotated_quat),
+      method<mover<&s_transformed, vm::DAffine3, to_affine3, transformed>>(s_transformed),
+      method<collides>(s_collides),
+      method<collides_other>(s_collides_other),
+      method<try_stretch_d>(s_try_stretch_d),
+  });
+  return finish_type(t, TypeSetup{ClassId::Collider, kName, kNoFields, nullptr});
+}
+
+}  // namespace tarnwick::py
