@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "collision/bounds.hpp"
+#include "collision/collider/block_bounds.hpp"
 #include "collision/polygon.hpp"
 #include "collision/polytope.hpp"
 #include "collision/pointcloud/pointcloud.hpp"
@@ -16,7 +17,27 @@ namespace tarnwick::collision {
 using vm::f32::dot;
 using vm::f32::length;
 
+struct ColliderIndex {
+  BlockBounds spheres, capsules, cuboids, cylinders, polygons, polytopes, points, segments;
+};
+
 namespace {
+
+const ColliderIndex& index_of(const Collider& c) {
+  if (!c.index) {
+    auto index = std::make_shared<ColliderIndex>();
+    index->spheres = BlockBounds::of(c.spheres);
+    index->capsules = BlockBounds::of(c.capsules.spheres);
+    index->cuboids = BlockBounds::of(c.cuboids.spheres);
+    index->cylinders = BlockBounds::of(c.cylinders.spheres);
+    index->polygons = BlockBounds::of(c.polygons.spheres);
+    index->polytopes = BlockBounds::of(c.polytopes.spheres);
+    index->points = BlockBounds::of(c.points.spheres);
+    index->segments = BlockBounds::of(c.segments.spheres);
+    c.index = std::move(index);
+  }
+  return *c.index;
+}
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -33,12 +54,6 @@ void for_each_live(const SpheresSoA& set, F&& f) {
 template <class T>
 constexpr bool exact_within_bound = !std::is_same_v<T, ConvexPolytope>;
 bool query_exact_within_bound(const AnyShape& q) { return !std::holds_alternative<ConvexPolytope>(q); }
-
-bool spheres_overlap(const Sphere& a, const Sphere& b) {
-  const Vec3f d = a.center - b.center;
-  const float r = a.radius + b.radius;
-  return d.x * d.x + d.y * d.y + d.z * d.z <= r * r;
-}
 
 template <class T>
 void push_member(BroadCollection<T>& coll, const T& item) {
@@ -57,16 +72,16 @@ BroadCollection<T> rebuilt(std::vector<T> items) {
 // Every member of a query-able kind against q: the kind is skipped when its sphere set misses the query's
 // bounding sphere, members whose own sphere misses it are skipped where that cannot change the answer.
 template <class T>
-bool any_member_collides(const BroadCollection<T>& coll, const AnyShape& q, const std::optional<Sphere>& qb,
-                         bool member_prefilter) {
+bool any_member_collides(const BroadCollection<T>& coll, const BlockBounds& blocks, const AnyShape& q,
+                         const std::optional<Sphere>& qb, bool member_prefilter) {
   if (coll.items.empty()) return false;
-  if (qb && !coll.spheres.any_collides_sphere(*qb)) return false;
-  const bool skip_far = qb && member_prefilter && exact_within_bound<T>;
-  for (std::size_t i = 0; i < coll.items.size(); ++i) {
-    if (skip_far && !spheres_overlap(coll.spheres.slot(i), *qb)) continue;
-    if (collides_plain(coll.items[i], q)) return true;
+  auto test = [&](std::size_t i) { return collides_plain(coll.items[i], q); };
+  if (!qb) {
+    for (std::size_t i = 0; i < coll.items.size(); ++i)
+      if (test(i)) return true;
+    return false;
   }
-  return false;
+  return visit_overlapping(coll.spheres, blocks, *qb, member_prefilter && exact_within_bound<T>, test);
 }
 template <class T>
 bool any_listed_collides(const std::vector<T>& items, const AnyShape& q) {
@@ -209,6 +224,7 @@ bool Collider::empty() const {
 // ---- assembly --------------------------------------------------------------------------------------------------
 
 void add(Collider& c, const AnyShape& shape) {
+  c.index.reset();
   std::visit(
       [&](const auto& s) {
         using T = std::decay_t<decltype(s)>;
@@ -255,6 +271,7 @@ void add(Collider& c, const AnyShape& shape) {
 }
 
 void add_point(Collider& c, Vec3f point) {
+  c.index.reset();
   const Sphere b = member_bound(point);
   c.bounding = merge_sphere(c.bounding, b);
   push_member(c.points, point);
@@ -262,6 +279,7 @@ void add_point(Collider& c, Vec3f point) {
 }
 
 void include(Collider& c, const Collider& other) {
+  c.index.reset();
   append_collection(c.capsules, other.capsules);
   append_collection(c.cuboids, other.cuboids);
   append_collection(c.cylinders, other.cylinders);
@@ -350,6 +368,7 @@ Sphere assembled_bounding(const Collider& c) {
 }
 
 void assemble_restored(Collider& c) {
+  c.index.reset();
   c.capsules = rebuilt(std::move(c.capsules.items));
   c.cuboids = rebuilt(std::move(c.cuboids.items));
   c.cylinders = rebuilt(std::move(c.cylinders.items));
@@ -458,32 +477,41 @@ bool collides(const Collider& c, const AnyShape& q) {
   const std::optional<Sphere> qb = query_bound(q);
   const bool member_prefilter = query_exact_within_bound(q);
 
+  const ColliderIndex& index = index_of(c);
+
+  // The spheres are their own broadphase: a sphere query is the set overlap itself; any other query tests
+  // the spheres near it (every sphere for an unbounded query).
   if ((c.mask & kSpheresBit) && !c.spheres.empty()) {
-    if (const Sphere* s = std::get_if<Sphere>(&q)) {
-      if (c.spheres.any_collides_sphere(*s)) return true;
+    auto test = [&](std::size_t i) { return collides_plain(c.spheres.slot(i), q); };
+    if (std::holds_alternative<Sphere>(q)) {
+      auto overlaps = [&](std::size_t i) { return set_sphere_overlaps(c.spheres.slot(i), *qb); };
+      if (visit_overlapping(c.spheres, index.spheres, *qb, true, overlaps)) return true;
+    } else if (qb && member_prefilter) {
+      if (visit_overlapping(c.spheres, index.spheres, *qb, true, test)) return true;
     } else {
-      const bool skip_far = qb && member_prefilter;
-      if (!skip_far || c.spheres.any_collides_sphere(*qb)) {
-        for (std::size_t i = 0; i < c.spheres.size(); ++i) {
-          const Sphere s = c.spheres.slot(i);
-          if (skip_far && !spheres_overlap(s, *qb)) continue;
-          if (collides_plain(s, q)) return true;
-        }
-      }
+      for (std::size_t i = 0; i < c.spheres.size(); ++i)
+        if (test(i)) return true;
     }
   }
-  if ((c.mask & kCapsulesBit) && any_member_collides(c.capsules, q, qb, member_prefilter)) return true;
-  if ((c.mask & kCuboidsBit) && any_member_collides(c.cuboids, q, qb, member_prefilter)) return true;
-  if ((c.mask & kCylindersBit) && any_member_collides(c.cylinders, q, qb, member_prefilter)) return true;
-  if ((c.mask & kPolygonsBit) && any_member_collides(c.polygons, q, qb, member_prefilter)) return true;
-  if ((c.mask & kPolytopesBit) && any_member_collides(c.polytopes, q, qb, member_prefilter)) return true;
+  if ((c.mask & kCapsulesBit) && any_member_collides(c.capsules, index.capsules, q, qb, member_prefilter)) return true;
+  if ((c.mask & kCuboidsBit) && any_member_collides(c.cuboids, index.cuboids, q, qb, member_prefilter)) return true;
+  if ((c.mask & kCylindersBit) && any_member_collides(c.cylinders, index.cylinders, q, qb, member_prefilter))
+    return true;
+  if ((c.mask & kPolygonsBit) && any_member_collides(c.polygons, index.polygons, q, qb, member_prefilter))
+    return true;
+  if ((c.mask & kPolytopesBit) && any_member_collides(c.polytopes, index.polytopes, q, qb, member_prefilter))
+    return true;
   if ((c.mask & kPointsBit) && !c.points.items.empty()) {
-    if (!qb || c.points.spheres.any_collides_sphere(*qb)) {
-      for (const Vec3f& p : c.points.items)
-        if (collides_plain(Sphere{p, 0.0f}, q)) return true;
+    auto test = [&](std::size_t i) { return collides_plain(Sphere{c.points.items[i], 0.0f}, q); };
+    if (qb) {
+      if (visit_overlapping(c.points.spheres, index.points, *qb, member_prefilter, test)) return true;
+    } else {
+      for (std::size_t i = 0; i < c.points.items.size(); ++i)
+        if (test(i)) return true;
     }
   }
-  if ((c.mask & kSegmentsBit) && any_member_collides(c.segments, q, qb, member_prefilter)) return true;
+  if ((c.mask & kSegmentsBit) && any_member_collides(c.segments, index.segments, q, qb, member_prefilter))
+    return true;
   if ((c.mask & kPlanesBit) && any_listed_collides(c.planes, q)) return true;
   if ((c.mask & kLinesBit) && any_listed_collides(c.lines, q)) return true;
   if ((c.mask & kRaysBit) && any_listed_collides(c.rays, q)) return true;

@@ -4,6 +4,7 @@
 // read, and skip absent kinds through the mask without touching their buffers.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,8 @@ Sphere merge_sphere(const Sphere& current, const Sphere& added);
 // The same without the all-zero rule (assembly of a bounding sphere from a first member).
 Sphere merge_grow(const Sphere& current, const Sphere& added);
 
+struct ColliderIndex;
+
 struct Collider {
   BroadCollection<Capsule> capsules;
   BroadCollection<Cuboid> cuboids;
@@ -74,6 +77,8 @@ struct Collider {
   BroadCollection<Pointcloud> pointclouds;
   Sphere bounding{{0, 0, 0}, 0};
   std::uint16_t mask = 0;
+  // Run bounds over the sphere sets, built on the first query after the members last changed.
+  mutable std::shared_ptr<const ColliderIndex> index;
 
   bool holds_unbounded() const { return !planes.empty() || !lines.empty() || !rays.empty(); }
   bool empty() const;

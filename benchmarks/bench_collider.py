@@ -1,0 +1,155 @@
+"""Per-query cost of Collider queries against python-fcl's broadphase manager.
+
+Run after `pip install '.[bench]'`:  python benchmarks/bench_collider.py [--repeat 5] [--number 2000]
+
+Rows, all in one run (timeit, best of --repeat runs, no wrapper function around the call):
+- `Collider.collides(shape)` on a scene of 1,000 mixed primitives (spheres, boxes, capsules, cylinders) with a
+  hitting and a missing query of each kind, against `DynamicAABBTreeCollisionManager.collide(obj, data,
+  callback)` holding the same objects and queried with one object (the callback stops at the first contact);
+- `collides_other` for two scenes of 100 members against fcl's manager-against-manager collide;
+- a query against a collider holding a 100,000-point cloud and a few hundred primitives (no fcl row).
+The ratio column is fcl time / tarnwick time, so a value above 1 means tarnwick is faster.
+"""
+import argparse
+import timeit
+
+import fcl
+import numpy as np
+
+import tarnwick as tw
+
+
+def rotation_z_to(d):
+    d = np.asarray(d, float)
+    d = d / np.linalg.norm(d)
+    z = np.array([0.0, 0.0, 1.0])
+    v = np.cross(z, d)
+    c = float(z @ d)
+    if np.linalg.norm(v) < 1e-12:
+        return np.eye(3) if c > 0 else np.diag([1.0, -1.0, -1.0])
+    vx = np.array([[0, -v[2], v[1]], [v[2], 0, -v[0]], [-v[1], v[0], 0]])
+    return np.eye(3) + vx + vx @ vx * (1 / (1 + c))
+
+
+def random_rotation(rng):
+    q, _ = np.linalg.qr(rng.normal(size=(3, 3)))
+    return q * np.sign(np.linalg.det(q))
+
+
+def make_member(rng, kind, spread):
+    c = rng.uniform(-spread, spread, size=3)
+    if kind == "sphere":
+        r = rng.uniform(0.1, 0.5)
+        return tw.Sphere(c, r), fcl.CollisionObject(fcl.Sphere(r), fcl.Transform(np.eye(3), c))
+    if kind == "box":
+        rot, half = random_rotation(rng), rng.uniform(0.1, 0.5, size=3)
+        shape = tw.Cuboid(c, [tuple(rot[:, k]) for k in range(3)], tuple(half))
+        return shape, fcl.CollisionObject(fcl.Box(*(2 * half)), fcl.Transform(rot, c))
+    d = rng.normal(size=3)
+    d = d / np.linalg.norm(d) * rng.uniform(0.2, 1.0)
+    r = rng.uniform(0.1, 0.4)
+    p1, p2 = c - d / 2, c + d / 2
+    geom = fcl.Capsule(r, np.linalg.norm(d)) if kind == "capsule" else fcl.Cylinder(r, np.linalg.norm(d))
+    shape = (tw.Capsule if kind == "capsule" else tw.Cylinder)(p1, p2, r)
+    return shape, fcl.CollisionObject(geom, fcl.Transform(rotation_z_to(d), c))
+
+
+KINDS = ("sphere", "box", "capsule", "cylinder")
+
+
+def scene(rng, n, spread):
+    members = [make_member(rng, KINDS[i % 4], spread) for i in range(n)]
+    col = tw.Collider.from_any([m[0] for m in members])
+    manager = fcl.DynamicAABBTreeCollisionManager()
+    manager.registerObjects([m[1] for m in members])
+    manager.setup()
+    return col, manager, members
+
+
+def best(stmt, names, repeat, number):
+    return min(timeit.repeat(stmt, globals=names, repeat=repeat, number=number)) / number * 1e9
+
+
+def fcl_query(manager, obj):
+    data = fcl.CollisionData(request=fcl.CollisionRequest())
+    manager.collide(obj, data, fcl.defaultCollisionCallback)
+    return data.result.is_collision
+
+
+def fcl_managers(m1, m2):
+    data = fcl.CollisionData(request=fcl.CollisionRequest())
+    m1.collide(m2, data, fcl.defaultCollisionCallback)
+    return data.result.is_collision
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--number", type=int, default=2000)
+    args = parser.parse_args()
+    rng = np.random.default_rng(3)
+    col, manager, members = scene(rng, 1000, 20.0)
+    print(f"{'query':<46} {'tarnwick ns':>12} {'fcl ns':>10} {'ratio':>8}  result")
+    queries = []
+    for kind in KINDS:
+        tries = 0
+        found = {}
+        while len(found) < 2 and tries < 10000:
+            tries += 1
+            shape, obj = make_member(rng, kind, 20.0)
+            hit = col.collides(shape)
+            found.setdefault(hit, (shape, obj))
+        for hit, (shape, obj) in sorted(found.items(), reverse=True):
+            queries.append((f"1,000 primitives, {kind} query ({'hit' if hit else 'miss'})", shape, obj))
+    for label, shape, obj in queries:
+        ours = col.collides(shape)
+        theirs = fcl_query(manager, obj)
+        names = dict(col=col, q=shape, manager=manager, obj=obj, fcl_query=fcl_query)
+        t_ours = best("col.collides(q)", names, args.repeat, args.number)
+        t_fcl = best("fcl_query(manager, obj)", names, args.repeat, max(1, args.number // 4))
+        agree = "agree" if ours == theirs else f"DISAGREE (fcl says {theirs})"
+        print(f"{label:<46} {t_ours:12.1f} {t_fcl:10.1f} {t_fcl / t_ours:8.1f}  {ours} ({agree})")
+
+    for spread, tag in ((6.0, "overlapping"), (40.0, "far apart")):
+        a, ma, _ = scene(rng, 100, 6.0)
+        b, mb, _ = scene(rng, 100, 6.0)
+        b = b.translated((0.0 if spread < 10 else spread, 0.0, 0.0))
+        mb = fcl.DynamicAABBTreeCollisionManager()
+        shift = np.array([0.0 if spread < 10 else spread, 0.0, 0.0])
+        objs = []
+        sc = b.spheres()
+        for s in (sc[i] for i in range(len(sc))):
+            objs.append(fcl.CollisionObject(fcl.Sphere(s.radius), fcl.Transform(np.eye(3), np.array(list(s.center)))))
+        for k in b.cuboids():
+            rot = np.array(k.axes).T
+            objs.append(fcl.CollisionObject(fcl.Box(*(2 * np.array(k.half_extents))),
+                                            fcl.Transform(rot, np.array(list(k.center)))))
+        for kind, items in (("capsule", b.capsules()), ("cylinder", b.cylinders())):
+            for m in items:
+                p1, p2 = np.array(list(m.p1)), np.array(list(m.p2))
+                geom = (fcl.Capsule if kind == "capsule" else fcl.Cylinder)(m.radius, np.linalg.norm(p2 - p1))
+                objs.append(fcl.CollisionObject(geom, fcl.Transform(rotation_z_to(p2 - p1), (p1 + p2) / 2)))
+        mb.registerObjects(objs)
+        mb.setup()
+        del shift
+        ours = a.collides_other(b)
+        theirs = fcl_managers(ma, mb)
+        names = dict(a=a, b=b, ma=ma, mb=mb, fcl_managers=fcl_managers)
+        t_ours = best("a.collides_other(b)", names, args.repeat, max(1, args.number // 4))
+        t_fcl = best("fcl_managers(ma, mb)", names, args.repeat, max(1, args.number // 20))
+        agree = "agree" if ours == theirs else f"DISAGREE (fcl says {theirs})"
+        label = f"collides_other, 100 vs 100 members, {tag}"
+        print(f"{label:<46} {t_ours:12.1f} {t_fcl:10.1f} {t_fcl / t_ours:8.1f}  {ours} ({agree})")
+
+    points = rng.uniform(-10, 10, size=(100_000, 3))
+    cloud = tw.Pointcloud(points.tolist(), r_range=(0.0, 2.0), point_radius=0.01)
+    big = tw.Collider.from_any([m[0] for m in members[:300]] + [cloud])
+    for label, q in (("100k-point cloud + 300 primitives, sphere", tw.Sphere((0.5, 0.5, 0.5), 0.3)),
+                     ("100k-point cloud + 300 primitives, capsule", tw.Capsule((0, 0, 0), (0.5, 0, 0), 0.2))):
+        names = dict(big=big, q=q)
+        t = best("big.collides(q)", names, args.repeat, args.number)
+        print(f"{label:<46} {t:12.1f} {'-':>10} {'-':>8}  {big.collides(q)}")
+
+
+if __name__ == "__main__":
+    main()
