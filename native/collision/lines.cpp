@@ -1,0 +1,196 @@
+// Lines, rays and segments against spheres, capsules, cuboids and cylinders. The three kinds are one
+// parametric form o + t v with a range of t: a line is unbounded, a ray starts at t = 0 and a segment runs
+// over [0, 1] with v = end - start. Each test is written once, as a template over that range, and the
+// three kinds instantiate it; an infinite end of the range is never clamped to, so a line's parameter is
+// used exactly as computed.
+#include <cmath>
+#include <limits>
+
+#include "collision/pair_tests.hpp"
+
+namespace tarnwick::collision {
+
+using vm::f32::dot;
+using vm::f32::fmax_rule;
+using vm::f32::fmin_rule;
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct LineLike {
+  Vec3f o, v;
+};
+inline LineLike line_like(const Line& l) { return {l.origin, l.dir}; }
+inline LineLike line_like(const Ray& r) { return {r.origin, r.dir}; }
+inline LineLike line_like(const LineSegment& s) { return {s.start, s.end - s.start}; }
+
+// clamp(x, lo, hi) = min(max(x, lo), hi), skipping an infinite end.
+template <float Lo, float Hi>
+inline float clamp_range(float t) {
+  if constexpr (Lo != -kInf) t = fmax_rule(t, Lo);
+  if constexpr (Hi != kInf) t = fmin_rule(t, Hi);
+  return t;
+}
+inline float clamp01(float x) { return fmin_rule(fmax_rule(x, 0.0f), 1.0f); }
+
+// Perpendicular squared distance of q from the axis line through `base` along the unit vector n.
+inline float axis_perp_sq(Vec3f q, Vec3f base, Vec3f n) {
+  const Vec3f x = q - base;
+  const Vec3f p = x - n * dot(n, x);
+  return dot(p, p);
+}
+
+template <float Lo, float Hi>
+bool line_like_sphere(const LineLike& l, const Sphere& s) {
+  const float t = clamp_range<Lo, Hi>(dot(s.center - l.o, l.v) * vm::f32::recip_length_sq(dot(l.v, l.v)));
+  const Vec3f d = (l.o + l.v * t) - s.center;
+  return dot(d, d) <= s.radius * s.radius;
+}
+
+// Squared distance between an unbounded or half-bounded line and a capsule's axis segment.
+template <float Lo, float Hi>
+float line_like_axis_dist_sq(const LineLike& l, const AxisShape& c) {
+  const Vec3f r = l.o - c.p1;
+  const float w = dot(l.v, l.v), B = dot(c.dir, c.dir), C = dot(c.dir, r), e = dot(r, l.v);
+  float T, S;
+  if (w <= kEpsF) {
+    T = clamp_range<Lo, Hi>(0.0f);
+    S = B > kEpsF ? clamp01(C / B) : 0.0f;
+  } else {
+    T = clamp_range<Lo, Hi>(-e / w);
+    if (B <= kEpsF) {
+      S = 0.0f;
+    } else {
+      const float H = dot(l.v, c.dir);
+      const float G = w * B - H * H;
+      const float m = clamp_range<Lo, Hi>(std::fabs(G) > kEpsF ? (H * C - e * B) / G : 0.0f);
+      S = (C + H * m) / B;
+      if (S < 0.0f) {
+        S = 0.0f;
+      } else if (S > 1.0f) {
+        S = 1.0f;
+        T = clamp_range<Lo, Hi>((H - e) / w);
+      } else {
+        T = m;
+      }
+    }
+  }
+  const Vec3f d = (l.o + l.v * T) - (c.p1 + c.dir * S);
+  return dot(d, d);
+}
+
+// Slab clipping in the box frame; every axis is projected, aligned or not.
+template <float Lo, float Hi>
+bool line_like_cuboid(const LineLike& l, const Cuboid& b) {
+  float lo = Lo, hi = Hi;
+  const Vec3f rel = l.o - b.center;
+  for (int k = 0; k < 3; ++k) {
+    const float s = dot(b.axes[k], l.v);
+    const float g = dot(b.axes[k], rel);
+    const float h = b.half_extents[k];
+    if (std::fabs(s) > kEpsF) {
+      const float t1 = (h - g) / s, t2 = (-h - g) / s;
+      lo = fmax_rule(lo, fmin_rule(t1, t2));
+      hi = fmin_rule(hi, fmax_rule(t1, t2));
+      if (lo > hi) return false;
+    } else if (h < std::fabs(g)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <float Lo, float Hi>
+bool line_like_cylinder(const LineLike& l, const Cylinder& c) {
+  const Vec3f P = c.p1, D = c.dir, o = l.o, v = l.v;
+  const float R = c.radius;
+  const float DD = dot(D, D);
+  if (DD < kEpsF) {
+    const float T = clamp_range<Lo, Hi>(dot(P - o, v) * vm::f32::recip_length_sq(dot(v, v)));
+    const Vec3f d = (o + v * T) - P;
+    return dot(d, d) <= R * R;
+  }
+  const float L = std::sqrt(DD);
+  const Vec3f n = D / L;
+  const Vec3f w = o - P;
+  const float vn = dot(n, v), wn = dot(n, w);
+  const Vec3f vp = v - n * vn, wp = w - n * wn;
+  const float a = dot(vp, vp), cc = dot(wp, wp) - R * R;
+  const bool along = std::fabs(vn) > kEpsF;
+
+  // Where the line runs between the two cap planes.
+  bool axial_empty = false;
+  float ax_lo = -kInf, ax_hi = kInf;
+  if (!along) {
+    axial_empty = !(0.0f <= wn && wn <= L);
+  } else {
+    const float t1 = -wn / vn, t2 = (L - wn) / vn;
+    ax_lo = fmin_rule(t1, t2);
+    ax_hi = fmax_rule(t1, t2);
+  }
+
+  // The side: the part of the line within radius of the axis, between the caps.
+  if (!axial_empty) {
+    if (a <= kEpsF) {
+      if (cc <= 0.0f && fmax_rule(ax_lo, Lo) <= fmin_rule(ax_hi, Hi)) return true;
+    } else {
+      const float b = 2.0f * dot(wp, vp);
+      const float disc = b * b - 4.0f * a * cc;
+      if (disc >= 0.0f) {
+        const float root = std::sqrt(disc);
+        const float s1 = (-b - root) * (0.5f / a), s2 = (root - b) * (0.5f / a);
+        if (fmax_rule(fmax_rule(s1, ax_lo), Lo) <= fmin_rule(fmin_rule(s2, ax_hi), Hi)) return true;
+      }
+    }
+  }
+
+  // The caps.
+  if (along) {
+    float t = -wn / vn;
+    if (Lo <= t && t <= Hi && axis_perp_sq(o + v * t, P, n) <= R * R) return true;
+    t = (L - wn) / vn;
+    if (!(Lo <= t && t <= Hi)) return false;
+    return axis_perp_sq(o + v * t, P + D, n) <= R * R;
+  }
+  return false;
+}
+
+constexpr float kLineLo = -kInf, kLineHi = kInf;
+constexpr float kRayLo = 0.0f, kRayHi = kInf;
+constexpr float kSegLo = 0.0f, kSegHi = 1.0f;
+
+}  // namespace
+
+bool sphere_line_collides(const Sphere& a, const Line& b) { return line_like_sphere<kLineLo, kLineHi>(line_like(b), a); }
+bool sphere_ray_collides(const Sphere& a, const Ray& b) { return line_like_sphere<kRayLo, kRayHi>(line_like(b), a); }
+bool sphere_segment_collides(const Sphere& a, const LineSegment& b) {
+  return line_like_sphere<kSegLo, kSegHi>(line_like(b), a);
+}
+
+bool capsule_line_collides(const Capsule& a, const Line& b) {
+  return line_like_axis_dist_sq<kLineLo, kLineHi>(line_like(b), a) <= a.radius * a.radius;
+}
+bool capsule_ray_collides(const Capsule& a, const Ray& b) {
+  return line_like_axis_dist_sq<kRayLo, kRayHi>(line_like(b), a) <= a.radius * a.radius;
+}
+// A segment has both ends, so the general segment distance serves.
+bool capsule_segment_collides(const Capsule& a, const LineSegment& b) {
+  return segment_segment_dist_sq(b.start, b.end - b.start, a.p1, a.dir) <= a.radius * a.radius;
+}
+
+bool cuboid_line_collides(const Cuboid& a, const Line& b) { return line_like_cuboid<kLineLo, kLineHi>(line_like(b), a); }
+bool cuboid_ray_collides(const Cuboid& a, const Ray& b) { return line_like_cuboid<kRayLo, kRayHi>(line_like(b), a); }
+bool cuboid_segment_collides(const Cuboid& a, const LineSegment& b) {
+  return line_like_cuboid<kSegLo, kSegHi>(line_like(b), a);
+}
+
+bool cylinder_line_collides(const Cylinder& a, const Line& b) {
+  return line_like_cylinder<kLineLo, kLineHi>(line_like(b), a);
+}
+bool cylinder_ray_collides(const Cylinder& a, const Ray& b) { return line_like_cylinder<kRayLo, kRayHi>(line_like(b), a); }
+bool cylinder_segment_collides(const Cylinder& a, const LineSegment& b) {
+  return line_like_cylinder<kSegLo, kSegHi>(line_like(b), a);
+}
+
+}  // namespace tarnwick::collision
