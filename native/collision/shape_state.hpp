@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "collision/convex.hpp"
 #include "collision/shapes.hpp"
 #include "persistence/state_reader.hpp"
 #include "persistence/state_writer.hpp"
@@ -27,6 +28,7 @@ TARNWICK_SHAPE_STATE(Plane)
 TARNWICK_SHAPE_STATE(Line)
 TARNWICK_SHAPE_STATE(Ray)
 TARNWICK_SHAPE_STATE(LineSegment)
+TARNWICK_SHAPE_STATE(ConvexPolygon)  // polygon_state.cpp
 #undef TARNWICK_SHAPE_STATE
 
 template <class T>

@@ -1,0 +1,320 @@
+// Every pair test in which a flat convex polygon takes part (but the point cloud), and the distances they
+// share: point, segment and range-limited line against the filled polygon.
+//
+// The polygon carries its own bounding-sphere rejection, so the plain and prefiltered forms are one test.
+// Scans read each cached list up to its own length: a state restored as stored may hold lists that disagree.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "collision/convex_tests.hpp"
+#include "collision/pair_tests.hpp"
+#include "collision/polygon.hpp"
+
+namespace tarnwick::collision {
+
+using vm::kMaxF;
+using vm::f32::cross;
+using vm::f32::dot;
+using vm::f32::length;
+using vm::f32::recip_length_sq;
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kTol = 1e-6f;
+constexpr float kAxisEps = 1e-10f;
+
+inline std::size_t edge_count(const PolygonData& p) {
+  return std::min(p.edge_normals_2d.size(), p.edge_offsets_2d.size());
+}
+inline const Vec3f& corner_after(const std::vector<Vec3f>& w, std::size_t i) { return w[i + 1 == w.size() ? 0 : i + 1]; }
+
+// Keeps NaN out: only a real number below the running value lowers it.
+inline float lower(float running, float x) { return x < running ? x : running; }
+inline float clamp_to(float t, float lo, float hi) { return t < lo ? lo : (t > hi ? hi : t); }
+
+// The point's plane coordinates: height above the plane and the in-plane (a, b).
+struct PlanePoint {
+  float h, a, b;
+};
+inline PlanePoint plane_point(const PolygonData& p, Vec3f q) {
+  const Vec3f d = q - p.center;
+  return {dot(d, p.normal), dot(d, p.u_axis), dot(d, p.v_axis)};
+}
+
+// Whether (a, b) lies inside every edge within the tolerance.
+bool inside_all_edges(const PolygonData& p, float a, float b) {
+  const std::size_t n = edge_count(p);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2f en = p.edge_normals_2d[i];
+    if (en.x * a + en.y * b > p.edge_offsets_2d[i] + kTol) return false;
+  }
+  return true;
+}
+
+// Squared 2-D distance from (a, b) to the polygon boundary (closing edge included).
+float boundary_dist_sq_2d(const std::vector<Vec2f>& c, float a, float b) {
+  const std::size_t n = c.size();
+  float best = kMaxF;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2f s = c[i], next = c[i + 1 == n ? 0 : i + 1];
+    const float ex = next.x - s.x, ey = next.y - s.y;
+    const float px = a - s.x, py = b - s.y;
+    const float ee = ex * ex + ey * ey;
+    const float t = ee > kEpsF ? clamp_to((px * ex + py * ey) / ee, 0.0f, 1.0f) : 0.0f;
+    const float dx = px - ex * t, dy = py - ey * t;
+    best = lower(best, dx * dx + dy * dy);
+  }
+  return best;
+}
+
+// Closest approach of the line o + t v, t in [lo, hi], and the segment a + s e, s in [0, 1]: the unbounded
+// optimum with one parameter clamped, the other recomputed for it and clamped in turn.
+float line_edge_dist_sq(Vec3f o, Vec3f v, float lo, float hi, Vec3f a, Vec3f e) {
+  const Vec3f r = o - a;
+  const float vv = dot(v, v), ee = dot(e, e), f = dot(e, r);
+  float t, s;
+  if (vv <= kEpsF) {
+    t = clamp_to(0.0f, lo, hi);
+    s = ee <= kEpsF ? 0.0f : clamp_to(dot(e, r + v * t) / ee, 0.0f, 1.0f);
+  } else {
+    const float c = dot(v, r);
+    if (ee <= kEpsF) {
+      s = 0.0f;
+      t = clamp_to(-c / vv, lo, hi);
+    } else {
+      const float b = dot(v, e);
+      const float denom = vv * ee - b * b;
+      t = clamp_to(std::fabs(denom) > kEpsF ? (b * f - c * ee) / denom : 0.0f, lo, hi);
+      s = (b * t + f) / ee;
+      if (s < 0.0f) {
+        s = 0.0f;
+        t = clamp_to(-c / vv, lo, hi);
+      } else if (s > 1.0f) {
+        s = 1.0f;
+        t = clamp_to((b - c) / vv, lo, hi);
+      }
+    }
+  }
+  const Vec3f d = (o + v * t) - (a + e * s);
+  return dot(d, d);
+}
+
+// The range of dir.w over the corners w (NaN products skipped).
+struct Range {
+  float lo = kMaxF, hi = -kMaxF;
+};
+Range project(const std::vector<Vec3f>& w, Vec3f dir) {
+  Range r;
+  for (const Vec3f& x : w) {
+    const float k = dot(dir, x);
+    if (k < r.lo) r.lo = k;
+    if (k > r.hi) r.hi = k;
+  }
+  return r;
+}
+float lowest(const std::vector<Vec3f>& w, Vec3f dir) { return project(w, dir).lo; }
+
+// The outward 3-D normal of edge i: the 2-D edge normal carried into the plane frame.
+inline Vec3f edge_normal_3d(const PolygonData& p, std::size_t i) {
+  const Vec2f en = p.edge_normals_2d[i];
+  return p.u_axis * en.x + p.v_axis * en.y;
+}
+
+inline float box_radius_along(const Cuboid& b, Vec3f m) {
+  return std::fabs(dot(m, b.axes[0])) * b.half_extents.x + std::fabs(dot(m, b.axes[1])) * b.half_extents.y +
+         std::fabs(dot(m, b.axes[2])) * b.half_extents.z;
+}
+
+inline bool spheres_apart(Vec3f c1, float r1, Vec3f c2, float r2) {
+  const Vec3f d = c2 - c1;
+  const float r = r1 + r2;
+  return dot(d, d) > r * r;
+}
+
+// A capsule's or cylinder's bounding sphere by its true axis length.
+inline bool axis_misses_polygon(const AxisShape& s, const PolygonData& p) {
+  return spheres_apart(s.p1 + s.dir / 2.0f, length(s.dir) / 2.0f + s.radius, p.center, p.bounding_radius);
+}
+
+}  // namespace
+
+// ---- distances -------------------------------------------------------------------------------------------
+
+float polygon_point_dist_sq(const PolygonData& p, Vec3f q) {
+  const PlanePoint x = plane_point(p, q);
+  const std::size_t n = edge_count(p);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2f en = p.edge_normals_2d[i];
+    if (en.x * x.a + en.y * x.b > p.edge_offsets_2d[i] + kTol)
+      return x.h * x.h + boundary_dist_sq_2d(p.vertices_2d, x.a, x.b);
+  }
+  return x.h * x.h;
+}
+
+bool polygon_segment_within(const PolygonData& p, Vec3f start, Vec3f dir, float limit_sq) {
+  const float h0 = dot(start - p.center, p.normal);
+  const float h1 = h0 + dot(dir, p.normal);
+  if (h0 * h1 <= 0.0f && std::fabs(h0 - h1) > kEpsF) {
+    const PlanePoint x = plane_point(p, start + dir * (h0 / (h0 - h1)));
+    if (inside_all_edges(p, x.a, x.b)) return 0.0f <= limit_sq;
+  }
+  // The minimum is within the limit exactly when one of its terms is, so the scan stops at the first.
+  if (std::fmin(polygon_point_dist_sq(p, start), kMaxF) <= limit_sq) return true;
+  if (std::fmin(polygon_point_dist_sq(p, start + dir), kMaxF) <= limit_sq) return true;
+  const std::vector<Vec3f>& w = p.vertices_3d;
+  for (std::size_t i = 0; i < w.size(); ++i)
+    if (segment_segment_dist_sq(start, dir, w[i], corner_after(w, i) - w[i]) <= limit_sq) return true;
+  return false;
+}
+
+bool polygon_line_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, float t_hi, float limit_sq) {
+  const float dn = dot(v, p.normal);
+  if (std::fabs(dn) > kEpsF) {
+    const float t = -dot(o - p.center, p.normal) / dn;
+    if (t_lo <= t && t <= t_hi) {
+      const PlanePoint x = plane_point(p, o + v * t);
+      if (inside_all_edges(p, x.a, x.b)) return 0.0f <= limit_sq;
+    }
+  }
+  if (std::isfinite(t_lo) && polygon_point_dist_sq(p, o + v * t_lo) <= limit_sq) return true;
+  if (std::isfinite(t_hi) && polygon_point_dist_sq(p, o + v * t_hi) <= limit_sq) return true;
+  const std::vector<Vec3f>& w = p.vertices_3d;
+  for (std::size_t i = 0; i < w.size(); ++i)
+    if (line_edge_dist_sq(o, v, t_lo, t_hi, w[i], corner_after(w, i) - w[i]) <= limit_sq) return true;
+  return false;
+}
+
+// ---- pair tests ------------------------------------------------------------------------------------------
+
+bool sphere_polygon_collides(const Sphere& s, const ConvexPolygon& poly) {
+  const PolygonData& p = *poly;
+  if (spheres_apart(s.center, s.radius, p.center, p.bounding_radius)) return false;
+  return polygon_point_dist_sq(p, s.center) <= s.radius * s.radius;
+}
+
+bool capsule_polygon_collides(const Capsule& c, const ConvexPolygon& poly) {
+  const PolygonData& p = *poly;
+  if (axis_misses_polygon(c, p)) return false;
+  return polygon_segment_within(p, c.p1, c.dir, c.radius * c.radius);
+}
+
+bool cuboid_polygon_collides(const Cuboid& b, const ConvexPolygon& poly) {
+  const PolygonData& p = *poly;
+  const std::vector<Vec3f>& w = p.vertices_3d;
+  const Vec3f h = b.half_extents;
+  if (spheres_apart(b.center, length(h), p.center, p.bounding_radius)) return false;
+
+  const Vec3f n = p.normal;
+  if (std::fabs(dot(n, b.center) - dot(n, p.center)) > box_radius_along(b, n) + kTol) return false;
+
+  for (int k = 0; k < 3; ++k) {
+    const Range r = project(w, b.axes[k]);
+    const float c = dot(b.axes[k], b.center);
+    if (r.lo > c + h[k] + kTol || r.hi < c - h[k] - kTol) return false;
+  }
+
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const Vec3f e = corner_after(w, i) - w[i];
+    for (int k = 0; k < 3; ++k) {
+      Vec3f m = cross(e, b.axes[k]);
+      if (dot(m, m) < kAxisEps) continue;
+      m = m / length(m);
+      const Range r = project(w, m);
+      const float c = dot(m, b.center);
+      const float radius = box_radius_along(b, m);
+      if (r.lo > c + radius + kTol || r.hi < c - radius - kTol) return false;
+    }
+  }
+  return true;
+}
+
+bool cylinder_polygon_collides(const Cylinder& c, const ConvexPolygon& poly) {
+  const PolygonData& p = *poly;
+  if (axis_misses_polygon(c, p)) return false;
+  const float inv = recip_length_sq(dot(c.dir, c.dir));
+  const float rr = c.radius * c.radius;
+  for (const Vec3f& w : p.vertices_3d) {
+    const Vec3f rel = w - c.p1;
+    const float t = dot(rel, c.dir) * inv;
+    if (0.0f <= t && t <= 1.0f) {
+      const Vec3f off = rel - c.dir * t;
+      if (dot(off, off) <= rr) return true;
+    }
+  }
+  return polygon_line_within(p, c.p1, c.dir, 0.0f, 1.0f, rr);
+}
+
+bool polytope_polygon_collides(const ConvexPolytope& poly_t, const ConvexPolygon& poly) {
+  const PolytopeData& q = *poly_t;
+  const PolygonData& p = *poly;
+  if (spheres_apart(q.obb.center, length(q.obb.half_extents), p.center, p.bounding_radius)) return false;
+
+  const Range along_normal = project(q.vertices, p.normal);
+  const float level = dot(p.normal, p.center);
+  if (level < along_normal.lo || level > along_normal.hi) return false;
+
+  const std::size_t n = edge_count(p);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3f m = edge_normal_3d(p, i);
+    if (lowest(q.vertices, m) > dot(m, p.center) + p.edge_offsets_2d[i]) return false;
+  }
+  for (const Plane& plane : q.planes)
+    if (lowest(p.vertices_3d, plane.normal) > plane.d) return false;
+  return true;
+}
+
+bool polygon_polygon_collides(const ConvexPolygon& first, const ConvexPolygon& second) {
+  const PolygonData& A = *first;
+  const PolygonData& B = *second;
+  if (spheres_apart(A.center, A.bounding_radius, B.center, B.bounding_radius)) return false;
+
+  // Each polygon's plane, then each polygon's edges, against the other's corners.
+  const auto plane_separates = [](const PolygonData& self, const PolygonData& other) {
+    const float level = dot(self.normal, self.center);
+    const Range r = project(other.vertices_3d, self.normal);
+    return r.lo > level + kTol || level - kTol > r.hi;
+  };
+  if (plane_separates(A, B) || plane_separates(B, A)) return false;
+
+  const auto edge_separates = [](const PolygonData& self, const PolygonData& other) {
+    const std::size_t n = edge_count(self);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec3f m = edge_normal_3d(self, i);
+      if (lowest(other.vertices_3d, m) > dot(m, self.center) + self.edge_offsets_2d[i] + kTol) return true;
+    }
+    return false;
+  };
+  if (edge_separates(A, B) || edge_separates(B, A)) return false;
+
+  const std::vector<Vec3f>& wa = A.vertices_3d;
+  const std::vector<Vec3f>& wb = B.vertices_3d;
+  for (std::size_t i = 0; i < wa.size(); ++i) {
+    const Vec3f ea = corner_after(wa, i) - wa[i];
+    for (std::size_t j = 0; j < wb.size(); ++j) {
+      Vec3f axis = cross(ea, corner_after(wb, j) - wb[j]);
+      if (dot(axis, axis) < kAxisEps) continue;
+      axis = axis / length(axis);
+      const Range ra = project(wa, axis), rb = project(wb, axis);
+      if (ra.lo > rb.hi + kTol || rb.lo > ra.hi + kTol) return false;
+    }
+  }
+  return true;
+}
+
+bool polygon_line_collides(const ConvexPolygon& p, const Line& l) {
+  return polygon_line_within(*p, l.origin, l.dir, -kInf, kInf, 0.0f);
+}
+bool polygon_ray_collides(const ConvexPolygon& p, const Ray& r) {
+  return polygon_line_within(*p, r.origin, r.dir, 0.0f, kInf, 0.0f);
+}
+bool polygon_segment_collides(const ConvexPolygon& p, const LineSegment& s) {
+  return polygon_line_within(*p, s.start, s.end - s.start, 0.0f, 1.0f, 0.0f);
+}
+
+bool polygon_plane_collides(const ConvexPolygon& p, const Plane& plane) {
+  return lowest(p->vertices_3d, plane.normal) <= plane.d;
+}
+
+}  // namespace tarnwick::collision
