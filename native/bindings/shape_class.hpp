@@ -13,6 +13,7 @@
 //   static Record build(const Args& a);
 //   static bool from_attributes(PyObject* o, Record* out); the duck-typed form (attribute set)
 //   static int components(const Record& r, float* out);  the values abs_diff_eq compares (at most 16)
+//   (or, for records of variable length, static bool abs_diff_eq(const Record&, const Record&, float))
 //   static void repr(std::string& s, const Record& r);
 #pragma once
 #include <cmath>
@@ -23,7 +24,10 @@
 #include "bindings/shape_convert.hpp"
 #include "collision/any_shape.hpp"
 #include "collision/bounds.hpp"
+#include "collision/polygon.hpp"
+#include "collision/polytope.hpp"
 #include "collision/shape_state.hpp"
+#include "collision/stretch.hpp"
 #include "collision/transform.hpp"
 #include "common/number_text.hpp"
 #include "module/dispatch.hpp"
@@ -131,10 +135,15 @@ struct ShapeClass {
     Record rhs;
     float bound;
     if (!parse(s_abs_diff_eq, args, nargs, kw, into(convert, rhs), into(to_float32, bound))) return nullptr;
-    float a[16], b[16];
-    const int n = T::components(me(self), a);
-    T::components(rhs, b);
-    return PyBool_FromLong(abs_diff_eq_f32(a, b, n, bound));
+    // Records with lists (vertices, planes) compare themselves: lengths first, then every component.
+    if constexpr (requires { T::abs_diff_eq(me(self), rhs, bound); }) {
+      return PyBool_FromLong(T::abs_diff_eq(me(self), rhs, bound));
+    } else {
+      float a[16], b[16];
+      const int n = T::components(me(self), a);
+      T::components(rhs, b);
+      return PyBool_FromLong(abs_diff_eq_f32(a, b, n, bound));
+    }
   }
 
   static PyObject* repr(PyObject* self) noexcept {
@@ -194,6 +203,12 @@ struct ShapeClass {
         method<call_method<&s_transformed, &transformed>>(s_transformed),
     };
   }
+  // The sweep along a translation: a list of the shapes that cover it.
+  static std::vector<collision::AnyShape> stretch(const Record& r, const vm::DVec3& t) {
+    return collision::stretch(r, vm::narrow(t));
+  }
+  static inline Sig s_stretch{kName, "stretch", {{"translation"}}};
+  static std::vector<MethodEntry> stretch_methods() { return {method<call_method<&s_stretch, &stretch>>(s_stretch)}; }
   static std::vector<MethodEntry> bound_methods() {
     return {
         method<call_method<&s_aabb, &aabb>>(s_aabb),

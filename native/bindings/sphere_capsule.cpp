@@ -139,6 +139,7 @@ PyTypeObject* create_sphere_type() {
   using C = SphereClass;
   std::vector<MethodEntry> methods = C::protocol_methods();
   C::append(methods, C::transform_methods());
+  C::append(methods, C::stretch_methods());
   C::append(methods, C::bound_methods());
   return C::create(methods, {C::property<sphere_center>("center"), C::property<sphere_radius>("radius")},
                    kSphereFields);
@@ -148,6 +149,7 @@ PyTypeObject* create_capsule_type() {
   using C = CapsuleClass;
   std::vector<MethodEntry> methods = C::protocol_methods();
   C::append(methods, C::transform_methods());
+  C::append(methods, C::stretch_methods());
   C::append(methods, C::bound_methods());
   C::append(methods, {
                          method<call_method<&s_capsule_length, &capsule_length>>(s_capsule_length),
