@@ -1,0 +1,30 @@
+// The uniform Catmull-Rom spline. Segment i runs from P[i] to P[i+1] with P[i-1] and P[i+2] as outer
+// neighbours (indices clamped to the list, so the end points stand in for missing neighbours); each of the
+// n - 1 segments takes an equal share of [0, 1], and the parameter is clamped by the segment selection.
+#pragma once
+#include <cstddef>
+
+#include "curves/arc_length.hpp"
+#include "curves/curve.hpp"
+#include "curves/nearest.hpp"
+#include "curves/trim.hpp"
+
+namespace tarnwick::curves {
+
+Vec3f point(const Spline& s, float t);
+Vec3f velocity(const Spline& s, float t);
+Vec3f acceleration(const Spline& s, float t);
+
+// Eight sub-intervals per segment, at least 16.
+inline std::size_t quadrature_intervals(const Spline& s) {
+  const std::size_t n = s.points.size();
+  const std::size_t per_segments = n > 1 ? 8 * (n - 1) : 0;
+  return per_segments > 16 ? per_segments : 16;
+}
+
+// An empty spline is infinitely far from everything; a one-point spline is that point.
+Nearest nearest(const Spline& s, Vec3f query);
+// A new spline through the cut points and the interior points strictly between them.
+Spline subcurve(const Spline& s, float t0, float t1);
+
+}  // namespace tarnwick::curves
