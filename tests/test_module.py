@@ -25,10 +25,21 @@ SAMPLES = {
     "Capsule": lambda: tarnwick.Capsule((1, 2, 3), (4, 5, 6), 0.5),
     "Cuboid": lambda: tarnwick.Cuboid((1, 2, 3), [(1, 0, 0), (0, 1, 0), (0, 0, 1)], (1, 2, 3)),
     "Cylinder": lambda: tarnwick.Cylinder((1, 2, 3), (4, 5, 6), 0.5),
+    "ConvexPolytope": lambda: tarnwick.ConvexPolytope([((0, 0, 1), 1.0), ((0, 0, -1), 0.0)], [(0, 0, 0), (1, 0, 1)]),
+    "ConvexPolygon": lambda: tarnwick.ConvexPolygon((1, 2, 3), (0, 0, 1), [(0, 0), (1, 0), (0, 1)]),
     "Line": lambda: tarnwick.Line((1, 2, 3), (0, 0, 1)),
     "Ray": lambda: tarnwick.Ray((1, 2, 3), (0, 0, 1)),
     "LineSegment": lambda: tarnwick.LineSegment((1, 2, 3), (4, 5, 6)),
     "Plane": lambda: tarnwick.Plane((0, 0, 1), 2.0),
+    "Pointcloud": lambda: tarnwick.Pointcloud([(1, 2, 3), (4, 5, 6), (0, 0, 1)], (0.1, 2.0), 0.25),
+    "SphereCollection": lambda: tarnwick.SphereCollection.from_slice([tarnwick.Sphere((1, 2, 3), 0.5)]),
+    "Collider": lambda: tarnwick.Collider.from_any([tarnwick.Sphere((1, 2, 3), 0.5)]),
+    "Interval": lambda: tarnwick.Interval(0.25, 1.5),
+    "Nearest": lambda: tarnwick.Nearest(0.5, (1, 2, 3), 4.0),
+    "QuadraticBezier": lambda: tarnwick.QuadraticBezier((0, 0, 0), (1, 2, 0), (2, 0, 0)),
+    "CubicBezier": lambda: tarnwick.CubicBezier((0, 0, 0), (1, 2, 0), (2, -1, 1), (3, 0, 0)),
+    "Polyline": lambda: tarnwick.Polyline([(0, 0, 0), (1, 0, 0), (1, 3, 0)]),
+    "Spline": lambda: tarnwick.Spline([(0, 0, 0), (1, 0, 0), (2, 1, 0)]),
 }
 
 
@@ -39,7 +50,11 @@ def sample(cls):
 
 
 def same_value(a, b):
-    return a == b if type(a).__eq__ is not object.__eq__ else a.abs_diff_eq(b, 0.0)
+    if type(a).__eq__ is not object.__eq__:
+        return a == b
+    if hasattr(a, "abs_diff_eq"):
+        return a.abs_diff_eq(b, 0.0)
+    return a.__getnewargs_ex__() == b.__getnewargs_ex__()  # a Collider: the same stored members
 
 
 def test_module_binds_only_classes_in_registration_order():

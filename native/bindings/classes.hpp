@@ -16,7 +16,24 @@ PyTypeObject* create_mat4_type();
 PyTypeObject* create_affine3_type();
 PyTypeObject* create_sphere_type();
 PyTypeObject* create_capsule_type();
+PyTypeObject* create_cuboid_type();
+PyTypeObject* create_cylinder_type();
+PyTypeObject* create_convex_polytope_type();
+PyTypeObject* create_convex_polygon_type();
+PyTypeObject* create_line_type();
+PyTypeObject* create_ray_type();
+PyTypeObject* create_line_segment_type();
+PyTypeObject* create_plane_type();
+PyTypeObject* create_pointcloud_type();
+PyTypeObject* create_sphere_collection_type();
 PyTypeObject* create_shape_type();
+PyTypeObject* create_collider_type();
+PyTypeObject* create_interval_type();
+PyTypeObject* create_nearest_type();
+PyTypeObject* create_quadratic_bezier_type();
+PyTypeObject* create_cubic_bezier_type();
+PyTypeObject* create_polyline_type();
+PyTypeObject* create_spline_type();
 
 // Vec3 methods that take or return the matrix and quaternion classes live with those classes.
 std::vector<MethodEntry> vec3_extra_methods();

@@ -97,6 +97,22 @@ bool matrix_from_numpy(PyObject* obj, std::size_t rows, std::size_t ncols, const
   return true;
 }
 
+bool rows_from_numpy(PyObject* obj, std::size_t ncols, const char* shape_error, std::vector<double>* out) {
+  Ref arr(reinterpret_cast<PyObject*>(as_float64(obj, 2)));
+  if (!arr) return false;
+  auto* a = reinterpret_cast<PyArrayObject*>(arr.get());
+  if (PyArray_DIM(a, 1) != static_cast<npy_intp>(ncols)) {
+    PyErr_SetString(PyExc_ValueError, shape_error);
+    return false;
+  }
+  const npy_intp rows = PyArray_DIM(a, 0);
+  out->resize(static_cast<std::size_t>(rows) * ncols);
+  for (npy_intp r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < ncols; ++c)
+      (*out)[static_cast<std::size_t>(r) * ncols + c] = element(a, r, static_cast<npy_intp>(c), 2);
+  return true;
+}
+
 PyObject* array_protocol_result(PyObject* array, PyObject* dtype, PyObject* copy) {
   Ref arr(array);
   if (!arr) return nullptr;

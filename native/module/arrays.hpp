@@ -4,6 +4,7 @@
 #include "module/binder.hpp"
 
 #include <cstddef>
+#include <vector>
 
 namespace tarnwick::py {
 
@@ -16,6 +17,9 @@ PyObject* numpy_matrix(const double* cols, std::size_t rows, std::size_t ncols);
 // raise "<cls>.from_numpy expected shape (n,)" / "(r, c)".
 bool vector_from_numpy(PyObject* obj, std::size_t n, const char* cls, double* out);
 bool matrix_from_numpy(PyObject* obj, std::size_t rows, std::size_t ncols, const char* cls, double* cols);
+// Reads a two-dimensional array argument of any strides row by row into `out` (row-major); ValueError
+// `shape_error` when the second dimension is not `ncols`.
+bool rows_from_numpy(PyObject* obj, std::size_t ncols, const char* shape_error, std::vector<double>* out);
 
 // `__array__(dtype=None, copy=None)`: `array` is a fresh array (stolen); converted to `dtype` when one is
 // given; copy=False is refused because a new array is always made.
