@@ -12,7 +12,7 @@
 #include "collision/bounds.hpp"
 #include "collision/collider/collider.hpp"
 #include "collision/collider/collider_state.hpp"
-#include "module/access.hpp"
+#include "bindings/mutable_class.hpp"
 #include "module/dispatch.hpp"
 #include "module/protocol.hpp"
 
@@ -23,35 +23,23 @@ namespace {
 using collision::AnyShape;
 using collision::Collider;
 
-struct Record {
-  Collider c;
-  AccessFlag flag;
+struct Traits {
+  using Data = Collider;
+  static constexpr ClassId kId = ClassId::Collider;
+  static constexpr const char* kName = "Collider";
+  static std::string encode(const Data& c) { return collision::encode_state(c); }
+  static std::optional<std::string> decode(std::string_view state, Data* out) {
+    return collision::decode_state(state, out);
+  }
 };
+using C = MutableClass<Traits>;
+using Record = C::Record;
+constexpr const char* kName = Traits::kName;
 
-constexpr const char* kName = "Collider";
-PyTypeObject collider_type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-const char* const kNoFields[] = {nullptr};
-
-Record& me(PyObject* o) { return value_of<Record>(o); }
-
-PyObject* wrap(Collider c) {
-  void* mem = PyObject_Malloc(sizeof(Box<Record>));
-  if (!mem) return PyErr_NoMemory();
-  PyObject* o = PyObject_Init(static_cast<PyObject*>(mem), &collider_type);
-  new (&value_of<Record>(o)) Record{std::move(c), AccessFlag{}};
-  return o;
-}
+Record& me(PyObject* o) { return C::me(o); }
+PyObject* wrap(Collider c) { return C::wrap(std::move(c)); }
 
 // ---- the collider-like conversion ------------------------------------------------------------------------
-
-// The sphere kind: an exact Sphere, else the attributes center and radius.
-bool to_sphere(PyObject* o, collision::Sphere* out) {
-  if (is_exact(o, ClassId::Sphere)) {
-    *out = value_of<collision::Sphere>(o);
-    return true;
-  }
-  return from_attributes(o, out);
-}
 
 // A shape of one class: an exact instance, else that class's attribute set (a point cloud only as an
 // instance).
@@ -108,7 +96,7 @@ bool add_spheres_from(PyObject* result, Collider* out) {
   if (SphereCollectionRecord* rec = sphere_collection_record(result)) {
     SharedAccess access(rec->flag);
     if (!access) return false;
-    for (std::size_t i = 0; i < rec->set.size(); ++i) collision::add(*out, AnyShape{rec->set.slot(i)});
+    for (std::size_t i = 0; i < rec->value.size(); ++i) collision::add(*out, AnyShape{rec->value.slot(i)});
     return true;
   }
   if (PyList_Check(result)) {
@@ -194,10 +182,10 @@ bool from_accessors(PyObject* o, Collider* out) {
 // A Collider (copied), None (empty), one shape, an iterable of shapes, or an object offering the accessors.
 bool to_collider(PyObject* o, Collider* out) {
   *out = Collider{};
-  if (Py_TYPE(o) == &collider_type) {
+  if (C::is_own(o)) {
     SharedAccess access(me(o).flag);
     if (!access) return false;
-    *out = me(o).c;
+    *out = me(o).value;
     return true;
   }
   if (o == Py_None) return true;
@@ -222,58 +210,6 @@ bool to_collider(PyObject* o, Collider* out) {
   return from_accessors(o, out);
 }
 
-// ---- construction and pickling ---------------------------------------------------------------------------
-
-Sig s_new{kName, "__new__", {}, SigKind::Constructor};
-
-PyObject* from_bound(PyObject** bound) {
-  if (!bound[0]) return wrap(Collider{});
-  ByteString state;
-  if (!convert_arg(s_new, 0, bound[0], to_bytes, &state)) return nullptr;
-  Collider c;
-  if (auto failure = collision::decode_state(state.view, &c)) return raise_decode_failed(*failure);
-  return wrap(std::move(c));
-}
-PyObject* vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kw) noexcept {
-  try {
-    PyObject* bound[Sig::kMaxParams];
-    if (!s_new.bind(args, static_cast<Py_ssize_t>(nargsf), kw, bound)) return nullptr;
-    return from_bound(bound);
-  } catch (...) {
-    translate_current_exception();
-    return nullptr;
-  }
-}
-PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
-  try {
-    PyObject* bound[Sig::kMaxParams];
-    if (!s_new.bind_tuple(args, kwargs, bound)) return nullptr;
-    return from_bound(bound);
-  } catch (...) {
-    translate_current_exception();
-    return nullptr;
-  }
-}
-
-PyObject* state_bytes(const Collider& c) {
-  const std::string s = collision::encode_state(c);
-  return PyBytes_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-}
-
-Sig s_getnewargs{kName, "__getnewargs_ex__", {}};
-PyObject* getnewargs(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  SharedAccess access(me(self).flag);
-  if (!access || !parse(s_getnewargs, args, nargs, kw)) return nullptr;
-  return newargs_with_state(state_bytes(me(self).c));
-}
-Sig s_reduce_ex{kName, "__reduce_ex__", {{"protocol"}}};
-PyObject* reduce_ex(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  SharedAccess access(me(self).flag);
-  long protocol;
-  if (!access || !parse(s_reduce_ex, args, nargs, kw, into(to_long, protocol))) return nullptr;
-  return reduce_with_state(self, state_bytes(me(self).c), protocol);
-}
-
 // ---- assembly --------------------------------------------------------------------------------------------
 
 Sig s_from_any{kName, "from_any", {{"obstacles"}}, SigKind::Static};
@@ -288,7 +224,7 @@ PyObject* add(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   ExclusiveAccess access(me(self).flag);
   AnyShape shape;
   if (!access || !parse(s_add, args, nargs, kw, into(to_any_shape, shape))) return nullptr;
-  collision::add(me(self).c, shape);
+  collision::add(me(self).value, shape);
   Py_RETURN_NONE;
 }
 
@@ -297,7 +233,7 @@ PyObject* include(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   ExclusiveAccess access(me(self).flag);
   Collider other;
   if (!access || !parse(s_include, args, nargs, kw, into(to_collider, other))) return nullptr;
-  collision::include(me(self).c, other);
+  collision::include(me(self).value, other);
   Py_RETURN_NONE;
 }
 
@@ -306,7 +242,7 @@ PyObject* merged(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
   SharedAccess access(me(self).flag);
   Collider other;
   if (!access || !parse(*S, args, nargs, kw, into(to_collider, other))) return nullptr;
-  Collider c = me(self).c;
+  Collider c = me(self).value;
   collision::include(c, other);
   return wrap(std::move(c));
 }
@@ -317,7 +253,7 @@ Sig s_refine_bounding{kName, "refine_bounding", {}};
 PyObject* refine_bounding(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveAccess access(me(self).flag);
   if (!access || !parse(s_refine_bounding, args, nargs, kw)) return nullptr;
-  collision::refine_bounding(me(self).c);
+  collision::refine_bounding(me(self).value);
   Py_RETURN_NONE;
 }
 
@@ -328,7 +264,7 @@ template <Sig* S, auto F>
 PyObject* reader(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedAccess access(me(self).flag);
   if (!access || !parse(*S, args, nargs, kw)) return nullptr;
-  return F(me(self).c);
+  return F(me(self).value);
 }
 
 PyObject* mask_of(const Collider& c) { return PyLong_FromLong(c.mask); }
@@ -367,7 +303,7 @@ PyObject* mover(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
   SharedAccess access(me(self).flag);
   Arg arg;
   if (!access || !parse(*S, args, nargs, kw, into(Convert, arg))) return nullptr;
-  return wrap(Move(me(self).c, arg));
+  return wrap(Move(me(self).value, arg));
 }
 Collider translated(const Collider& c, const vm::DVec3& t) { return collision::translated(c, vm::narrow(t)); }
 Collider scaled(const Collider& c, const double& f) { return collision::scaled(c, vm::narrow(f)); }
@@ -392,7 +328,7 @@ PyObject* collides(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
                     "Pointcloud cannot query a Collider<Pointcloud>; use individual shape queries instead");
     return nullptr;
   }
-  return PyBool_FromLong(collision::collides(me(self).c, shape));
+  return PyBool_FromLong(collision::collides(me(self).value, shape));
 }
 
 Sig s_collides_other{kName, "collides_other", {{"other"}}};
@@ -400,7 +336,7 @@ PyObject* collides_other(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   SharedAccess access(me(self).flag);
   Collider other;
   if (!access || !parse(s_collides_other, args, nargs, kw, into(to_collider, other))) return nullptr;
-  return PyBool_FromLong(collision::collides_other(me(self).c, other));
+  return PyBool_FromLong(collision::collides_other(me(self).value, other));
 }
 
 Sig s_try_stretch_d{kName, "try_stretch_d", {{"translation"}}};
@@ -408,7 +344,7 @@ PyObject* try_stretch_d(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   SharedAccess access(me(self).flag);
   vm::Vec3f t;
   if (!access || !parse(s_try_stretch_d, args, nargs, kw, into(to_shape_vec3, t))) return nullptr;
-  std::optional<Collider> r = collision::try_stretch(me(self).c, t);
+  std::optional<Collider> r = collision::try_stretch(me(self).value, t);
   if (!r) Py_RETURN_NONE;
   return wrap(std::move(*r));
 }
@@ -417,32 +353,15 @@ PyObject* repr(PyObject* self) noexcept {
   SharedAccess access(me(self).flag);
   if (!access) return nullptr;
   char text[32];
-  std::snprintf(text, sizeof text, "Collider(mask=0x%04x)", static_cast<unsigned>(me(self).c.mask));
+  std::snprintf(text, sizeof text, "Collider(mask=0x%04x)", static_cast<unsigned>(me(self).value.mask));
   return PyUnicode_FromString(text);
 }
-
-void dealloc(PyObject* o) noexcept {
-  value_of<Record>(o).~Record();
-  PyObject_Free(o);
-}
-
-PyGetSetDef getsets[2] = {};
 
 }  // namespace
 
 PyTypeObject* create_collider_type() {
-  PyTypeObject* t = &collider_type;
-  init_type_defaults(t, "tarnwick.Collider", sizeof(Box<Record>), s_new.doc());
-  t->tp_new = tp_new;
-  t->tp_vectorcall = vectorcall;
-  t->tp_repr = repr;
-  t->tp_dealloc = dealloc;
-  getsets[0] = dict_property(kNoFields);
-  t->tp_getset = getsets;
-  using C = Collider;
-  t->tp_methods = make_method_table({
-      method<getnewargs>(s_getnewargs),
-      method<reduce_ex>(s_reduce_ex),
+  using K = Collider;
+  return C::create({
       method<from_any>(s_from_any),
       method<add>(s_add),
       method<include>(s_include),
@@ -450,16 +369,16 @@ PyTypeObject* create_collider_type() {
       method<merged<&s_with_any>>(s_with_any),
       method<reader<&s_mask, mask_of>>(s_mask),
       method<reader<&s_spheres, spheres_of>>(s_spheres),
-      method<reader<&s_capsules, items_of<&C::capsules>>>(s_capsules),
-      method<reader<&s_cuboids, items_of<&C::cuboids>>>(s_cuboids),
-      method<reader<&s_cylinders, items_of<&C::cylinders>>>(s_cylinders),
-      method<reader<&s_planes, items_of<&C::planes>>>(s_planes),
-      method<reader<&s_polygons, items_of<&C::polygons>>>(s_polygons),
-      method<reader<&s_polytopes, items_of<&C::polytopes>>>(s_polytopes),
-      method<reader<&s_lines, items_of<&C::lines>>>(s_lines),
-      method<reader<&s_rays, items_of<&C::rays>>>(s_rays),
-      method<reader<&s_segments, items_of<&C::segments>>>(s_segments),
-      method<reader<&s_pointclouds, items_of<&C::pointclouds>>>(s_pointclouds),
+      method<reader<&s_capsules, items_of<&K::capsules>>>(s_capsules),
+      method<reader<&s_cuboids, items_of<&K::cuboids>>>(s_cuboids),
+      method<reader<&s_cylinders, items_of<&K::cylinders>>>(s_cylinders),
+      method<reader<&s_planes, items_of<&K::planes>>>(s_planes),
+      method<reader<&s_polygons, items_of<&K::polygons>>>(s_polygons),
+      method<reader<&s_polytopes, items_of<&K::polytopes>>>(s_polytopes),
+      method<reader<&s_lines, items_of<&K::lines>>>(s_lines),
+      method<reader<&s_rays, items_of<&K::rays>>>(s_rays),
+      method<reader<&s_segments, items_of<&K::segments>>>(s_segments),
+      method<reader<&s_pointclouds, items_of<&K::pointclouds>>>(s_pointclouds),
       method<refine_bounding>(s_refine_bounding),
       method<reader<&s_broadphase, broadphase_of>>(s_broadphase),
       method<reader<&s_aabb, aabb_of>>(s_aabb),
@@ -472,8 +391,7 @@ PyTypeObject* create_collider_type() {
       method<collides>(s_collides),
       method<collides_other>(s_collides_other),
       method<try_stretch_d>(s_try_stretch_d),
-  });
-  return finish_type(t, TypeSetup{ClassId::Collider, kName, kNoFields, nullptr});
+  }, repr);
 }
 
 }  // namespace tarnwick::py

@@ -93,26 +93,7 @@ struct ShapeClass {
     }
     return wrap(T::build(args));
   }
-  static PyObject* vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kw) noexcept {
-    try {
-      PyObject* bound[Sig::kMaxParams];
-      if (!T::ctor_sig().bind(args, static_cast<Py_ssize_t>(nargsf), kw, bound)) return nullptr;
-      return from_bound(bound);
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
-  static PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
-    try {
-      PyObject* bound[Sig::kMaxParams];
-      if (!T::ctor_sig().bind_tuple(args, kwargs, bound)) return nullptr;
-      return from_bound(bound);
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
+  using Ctor = Constructor<&T::ctor_sig, &from_bound>;
 
   static PyObject* state_bytes(const Record& r) {
     const std::string s = collision::encode_state(r);
@@ -254,8 +235,8 @@ struct ShapeClass {
                               const char* const* fields) {
     PyTypeObject* t = &type;
     init_type_defaults(t, qualified_name.c_str(), sizeof(Box<Record>), T::ctor_sig().doc());
-    t->tp_new = tp_new;
-    t->tp_vectorcall = vectorcall;
+    t->tp_new = Ctor::tp_new;
+    t->tp_vectorcall = Ctor::vectorcall;
     t->tp_repr = repr;
     if constexpr (!std::is_trivially_destructible_v<Record>) t->tp_dealloc = dealloc;
     getsets.push_back(dict_property(fields));

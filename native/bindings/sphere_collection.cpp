@@ -21,19 +21,20 @@ using collision::Sphere;
 using collision::SpheresSoA;
 using Record = SphereCollectionRecord;
 
-constexpr const char* kName = "SphereCollection";
-PyTypeObject sc_type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-const char* const kNoFields[] = {nullptr};
+struct Traits {
+  using Data = SpheresSoA;
+  static constexpr ClassId kId = ClassId::SphereCollection;
+  static constexpr const char* kName = "SphereCollection";
+  static std::string encode(const Data& d) { return collision::encode_state(d); }
+  static std::optional<std::string> decode(std::string_view state, Data* out) {
+    return collision::decode_state(state, out);
+  }
+};
+using C = MutableClass<Traits>;
+constexpr const char* kName = Traits::kName;
 
-Record& me(PyObject* o) { return value_of<Record>(o); }
-
-PyObject* wrap(SpheresSoA set) {
-  void* mem = PyObject_Malloc(sizeof(Box<Record>));
-  if (!mem) return PyErr_NoMemory();
-  PyObject* o = PyObject_Init(static_cast<PyObject*>(mem), &sc_type);
-  new (&value_of<Record>(o)) Record{std::move(set), AccessFlag{}};
-  return o;
-}
+Record& me(PyObject* o) { return C::me(o); }
+PyObject* wrap(SpheresSoA set) { return C::wrap(std::move(set)); }
 
 // The sphere kind: an exact Sphere, else the attributes center and radius.
 bool to_sphere(PyObject* o, Sphere* out) {
@@ -47,58 +48,6 @@ bool to_sphere(PyObject* o, Sphere* out) {
 PyObject* index_error() {
   PyErr_SetString(PyExc_IndexError, "SphereCollection index out of range");
   return nullptr;
-}
-
-// ---- construction and pickling ---------------------------------------------------------------------------
-
-Sig s_new{kName, "__new__", {}, SigKind::Constructor};
-
-PyObject* from_bound(PyObject** bound) {
-  if (!bound[0]) return wrap(SpheresSoA());
-  ByteString state;
-  if (!convert_arg(s_new, 0, bound[0], to_bytes, &state)) return nullptr;
-  SpheresSoA set;
-  if (auto failure = collision::decode_state(state.view, &set)) return raise_decode_failed(*failure);
-  return wrap(std::move(set));
-}
-PyObject* vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kw) noexcept {
-  try {
-    PyObject* bound[Sig::kMaxParams];
-    if (!s_new.bind(args, static_cast<Py_ssize_t>(nargsf), kw, bound)) return nullptr;
-    return from_bound(bound);
-  } catch (...) {
-    translate_current_exception();
-    return nullptr;
-  }
-}
-PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
-  try {
-    PyObject* bound[Sig::kMaxParams];
-    if (!s_new.bind_tuple(args, kwargs, bound)) return nullptr;
-    return from_bound(bound);
-  } catch (...) {
-    translate_current_exception();
-    return nullptr;
-  }
-}
-
-PyObject* state_bytes(const SpheresSoA& set) {
-  const std::string s = collision::encode_state(set);
-  return PyBytes_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-}
-
-Sig s_getnewargs{kName, "__getnewargs_ex__", {}};
-PyObject* getnewargs(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  SharedAccess access(me(self).flag);
-  if (!access || !parse(s_getnewargs, args, nargs, kw)) return nullptr;
-  return newargs_with_state(state_bytes(me(self).set));
-}
-Sig s_reduce_ex{kName, "__reduce_ex__", {{"protocol"}}};
-PyObject* reduce_ex(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  SharedAccess access(me(self).flag);
-  long protocol;
-  if (!access || !parse(s_reduce_ex, args, nargs, kw, into(to_long, protocol))) return nullptr;
-  return reduce_with_state(self, state_bytes(me(self).set), protocol);
 }
 
 // ---- static constructors ---------------------------------------------------------------------------------
@@ -124,14 +73,14 @@ Sig s_len{kName, "len", {}};
 PyObject* len(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedAccess access(me(self).flag);
   if (!access || !parse(s_len, args, nargs, kw)) return nullptr;
-  return PyLong_FromSize_t(me(self).set.size());
+  return PyLong_FromSize_t(me(self).value.size());
 }
 
 Sig s_is_empty{kName, "is_empty", {}};
 PyObject* is_empty(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedAccess access(me(self).flag);
   if (!access || !parse(s_is_empty, args, nargs, kw)) return nullptr;
-  return PyBool_FromLong(me(self).set.empty());
+  return PyBool_FromLong(me(self).value.empty());
 }
 
 // Slots at or beyond the live count are refused like __getitem__ refuses them.
@@ -140,7 +89,7 @@ PyObject* get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   SharedAccess access(me(self).flag);
   std::size_t index;
   if (!access || !parse(s_get, args, nargs, kw, into(to_index, index))) return nullptr;
-  const SpheresSoA& set = me(self).set;
+  const SpheresSoA& set = me(self).value;
   if (index >= set.size()) return index_error();
   return to_py(set.slot(index));
 }
@@ -150,12 +99,12 @@ PyObject* any_collides_sphere(PyObject* self, PyObject* const* args, Py_ssize_t 
   SharedAccess access(me(self).flag);
   Sphere s;
   if (!access || !parse(s_any_collides_sphere, args, nargs, kw, into(to_sphere, s))) return nullptr;
-  const SpheresSoA& set = me(self).set;
+  const SpheresSoA& set = me(self).value;
   return PyBool_FromLong(!set.empty() && set.any_collides_sphere(s));
 }
 
 bool to_collection(PyObject* o, PyObject** out) {
-  if (Py_TYPE(o) != &sc_type) return fail_not_instance(o, kName);
+  if (!C::is_own(o)) return fail_not_instance(o, kName);
   *out = o;
   return true;
 }
@@ -168,7 +117,7 @@ PyObject* abs_diff_eq(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     return nullptr;
   SharedAccess rhs_access(me(rhs).flag);
   if (!rhs_access) return nullptr;
-  return PyBool_FromLong(collision::abs_diff_eq(me(self).set, me(rhs).set, bound));
+  return PyBool_FromLong(collision::abs_diff_eq(me(self).value, me(rhs).value, bound));
 }
 
 // ---- changing methods ------------------------------------------------------------------------------------
@@ -178,7 +127,7 @@ PyObject* push(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   ExclusiveAccess access(me(self).flag);
   Sphere s;
   if (!access || !parse(s_push, args, nargs, kw, into(to_sphere, s))) return nullptr;
-  me(self).set.push(s);
+  me(self).value.push(s);
   Py_RETURN_NONE;
 }
 
@@ -186,7 +135,7 @@ Sig s_clear{kName, "clear", {}};
 PyObject* clear(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveAccess access(me(self).flag);
   if (!access || !parse(s_clear, args, nargs, kw)) return nullptr;
-  me(self).set.clear();
+  me(self).value.clear();
   Py_RETURN_NONE;
 }
 
@@ -195,7 +144,7 @@ PyObject* clear(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
 Py_ssize_t mp_length(PyObject* self) noexcept {
   SharedAccess access(me(self).flag);
   if (!access) return -1;
-  return static_cast<Py_ssize_t>(me(self).set.size());
+  return static_cast<Py_ssize_t>(me(self).value.size());
 }
 
 // Negative indices count from the end; anything still outside [0, len) is an IndexError.
@@ -211,7 +160,7 @@ PyObject* mp_subscript(PyObject* self, PyObject* key) noexcept {
     int overflow = 0;
     long long i = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
     if (i == -1 && PyErr_Occurred()) return nullptr;
-    const SpheresSoA& set = me(self).set;
+    const SpheresSoA& set = me(self).value;
     const auto n = static_cast<long long>(set.size());
     if (overflow) return index_error();
     if (i < 0) i += n;
@@ -226,50 +175,32 @@ PyObject* mp_subscript(PyObject* self, PyObject* key) noexcept {
 PyObject* repr(PyObject* self) noexcept {
   SharedAccess access(me(self).flag);
   if (!access) return nullptr;
-  const std::string s = "SphereCollection(len=" + std::to_string(me(self).set.size()) + ")";
+  const std::string s = "SphereCollection(len=" + std::to_string(me(self).value.size()) + ")";
   return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
 }
 
-void dealloc(PyObject* o) noexcept {
-  value_of<Record>(o).~Record();
-  PyObject_Free(o);
-}
-
 PyMappingMethods mapping = {mp_length, mp_subscript, nullptr};
-PyGetSetDef getsets[2] = {};
 
 }  // namespace
 
 PyObject* new_sphere_collection(SpheresSoA set) { return wrap(std::move(set)); }
 
-SphereCollectionRecord* sphere_collection_record(PyObject* o) {
-  return Py_TYPE(o) == &sc_type ? &value_of<Record>(o) : nullptr;
-}
+SphereCollectionRecord* sphere_collection_record(PyObject* o) { return C::is_own(o) ? &C::me(o) : nullptr; }
 
 PyTypeObject* create_sphere_collection_type() {
-  PyTypeObject* t = &sc_type;
-  init_type_defaults(t, "tarnwick.SphereCollection", sizeof(Box<Record>), s_new.doc());
-  t->tp_new = tp_new;
-  t->tp_vectorcall = vectorcall;
-  t->tp_repr = repr;
-  t->tp_dealloc = dealloc;
-  t->tp_as_mapping = &mapping;
-  getsets[0] = dict_property(kNoFields);
-  t->tp_getset = getsets;
-  t->tp_methods = make_method_table({
-      method<getnewargs>(s_getnewargs),
-      method<reduce_ex>(s_reduce_ex),
-      method<abs_diff_eq>(s_abs_diff_eq),
-      method<with_capacity>(s_with_capacity),
-      method<from_slice>(s_from_slice),
-      method<len>(s_len),
-      method<is_empty>(s_is_empty),
-      method<push>(s_push),
-      method<get>(s_get),
-      method<clear>(s_clear),
-      method<any_collides_sphere>(s_any_collides_sphere),
-  });
-  return finish_type(t, TypeSetup{ClassId::SphereCollection, kName, kNoFields, nullptr});
+  return C::create(
+      {
+          method<abs_diff_eq>(s_abs_diff_eq),
+          method<with_capacity>(s_with_capacity),
+          method<from_slice>(s_from_slice),
+          method<len>(s_len),
+          method<is_empty>(s_is_empty),
+          method<push>(s_push),
+          method<get>(s_get),
+          method<clear>(s_clear),
+          method<any_collides_sphere>(s_any_collides_sphere),
+      },
+      repr, &mapping);
 }
 
 }  // namespace tarnwick::py

@@ -1,17 +1,13 @@
 // The SphereCollection class as other bindings see it: a collider hands its spheres out as one and takes
 // a collection's spheres in.
 #pragma once
+#include "bindings/mutable_class.hpp"
 #include "collision/collider/spheres_soa.hpp"
-#include "module/access.hpp"
-#include "module/ref.hpp"
 
 namespace tarnwick::py {
 
 // The native record of a SphereCollection instance: the set and its access flag.
-struct SphereCollectionRecord {
-  collision::SpheresSoA set;
-  AccessFlag flag;
-};
+using SphereCollectionRecord = Guarded<collision::SpheresSoA>;
 
 // A new SphereCollection holding `set`.
 PyObject* new_sphere_collection(collision::SpheresSoA set);

@@ -96,27 +96,7 @@ struct ValueClass {
     }
     return wrap(r);
   }
-  static PyObject* vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kw) noexcept {
-    try {
-      PyObject* bound[Sig::kMaxParams];
-      if (!T::ctor_sig().bind(args, static_cast<Py_ssize_t>(nargsf), kw, bound)) return nullptr;
-      return from_bound(bound);
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
-  // The classic calling convention, used when unpickling calls `cls.__new__(cls, **kwargs)`.
-  static PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
-    try {
-      PyObject* bound[Sig::kMaxParams];
-      if (!T::ctor_sig().bind_tuple(args, kwargs, bound)) return nullptr;
-      return from_bound(bound);
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
+  using Ctor = Constructor<&T::ctor_sig, &from_bound>;
   // `read_args` of the classes whose constructor parameters are the doubles themselves, in storage order;
   // parameters not given keep the values already in `out`.
   static bool read_components(PyObject** bound, Record* out) {
@@ -470,8 +450,8 @@ struct ValueClass {
     init_type_defaults(t, qualified_name.c_str(), sizeof(Box<Record>), T::ctor_sig().doc());
     t->tp_hash = hash;
     t->tp_richcompare = richcompare;
-    t->tp_new = tp_new;
-    t->tp_vectorcall = vectorcall;
+    t->tp_new = Ctor::tp_new;
+    t->tp_vectorcall = Ctor::vectorcall;
     return t;
   }
   static PyTypeObject* finish(const std::vector<MethodEntry>& methods, const char* const* fields,

@@ -106,4 +106,31 @@ bool convert_arg(const Sig& sig, int index, PyObject* obj, bool (*convert)(PyObj
   return false;
 }
 
+// The two calling conventions of a constructor over one signature: vectorcall for ordinary calls, and the
+// classic (tuple, dict) form used when unpickling calls `cls.__new__(cls, **kwargs)`. `FromBound` receives
+// the bound arguments (null for absent ones) and builds the instance.
+template <Sig& (*SigOf)(), PyObject* (*FromBound)(PyObject**)>
+struct Constructor {
+  static PyObject* vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kw) noexcept {
+    try {
+      PyObject* bound[Sig::kMaxParams];
+      if (!SigOf().bind(args, static_cast<Py_ssize_t>(nargsf), kw, bound)) return nullptr;
+      return FromBound(bound);
+    } catch (...) {
+      translate_current_exception();
+      return nullptr;
+    }
+  }
+  static PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+    try {
+      PyObject* bound[Sig::kMaxParams];
+      if (!SigOf().bind_tuple(args, kwargs, bound)) return nullptr;
+      return FromBound(bound);
+    } catch (...) {
+      translate_current_exception();
+      return nullptr;
+    }
+  }
+};
+
 }  // namespace tarnwick::py
