@@ -27,6 +27,13 @@ from tarnwick import (
     Sphere,
 )
 
+# Interpreters without exception notes attach none.
+HAS_NOTES = hasattr(BaseException, "add_note")
+
+
+def notes(exc):
+    return getattr(exc, "__notes__", [])
+
 INF = float("inf")
 NAN = float("nan")
 
@@ -173,7 +180,7 @@ def test_polytope_constructor_errors():
     for bad in ([((1, 0), 1)], [(1, 0, 0)], "abc", [((1, 0, 0), "x")]):
         with pytest.raises((TypeError, ValueError, AttributeError)) as info:
             ConvexPolytope(bad, [(0, 0, 0)])
-        assert info.value.__notes__ == ["while processing 'planes'"]
+        assert notes(info.value) == (["while processing 'planes'"] if HAS_NOTES else [])
     with pytest.raises(TypeError) as info:
         cube_polytope().collides(object())
     assert str(info.value) == "expected a Shape (Sphere, Cuboid, Cylinder, etc.)"
@@ -520,10 +527,10 @@ def test_polygon_constructor_errors_and_protocol():
         assert str(info.value) == "ConvexPolygon requires center, normal, vertices_2d arguments"
     with pytest.raises(AttributeError) as info:
         ConvexPolygon((0, 0), (0, 0, 1), SQUARE)
-    assert info.value.__notes__ == ["while processing 'center'"]
+    assert notes(info.value) == (["while processing 'center'"] if HAS_NOTES else [])
     with pytest.raises(TypeError) as info:
         ConvexPolygon((0, 0, 0), (0, 0, 1), "ab")
-    assert info.value.__notes__ == ["while processing 'vertices_2d'"]
+    assert notes(info.value) == (["while processing 'vertices_2d'"] if HAS_NOTES else [])
     p = ConvexPolygon((0, 0, 0), (0, 0, 1), SQUARE)
     assert list(p.__dict__) == ["center", "normal", "u_axis", "v_axis", "vertices_2d"]
     with pytest.raises(ValueError) as info:
@@ -823,7 +830,7 @@ def test_sphere_stretch():
     assert state_of(s.stretch((1, 0, 0))[0])["z_aligned"] is False
     with pytest.raises(AttributeError) as info:
         s.stretch((1, 2))
-    assert info.value.__notes__ == ["while processing 'translation'"]
+    assert notes(info.value) == (["while processing 'translation'"] if HAS_NOTES else [])
 
 
 def test_capsule_stretch_parallel_and_sideways():

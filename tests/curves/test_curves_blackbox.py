@@ -26,6 +26,13 @@ from tarnwick import (
     Vec3,
 )
 
+# Interpreters without exception notes attach none.
+HAS_NOTES = hasattr(BaseException, "add_note")
+
+
+def notes(exc):
+    return getattr(exc, "__notes__", [])
+
 INF = float("inf")
 NAN = float("nan")
 
@@ -188,7 +195,7 @@ def test_interval_protocol_and_errors():
     assert str(info.value) == "Interval.__new__() got an unexpected keyword argument 'mini'"
     with pytest.raises(TypeError) as info:
         Interval(0, 1).clamp("x")
-    assert info.value.__notes__ == ["while processing 't'"]
+    assert notes(info.value) == (["while processing 't'"] if HAS_NOTES else [])
     with pytest.raises(TypeError) as info:
         Interval(0, 1).lerp()
     assert str(info.value) == "Interval.lerp() missing 1 required positional argument: 's'"
@@ -283,7 +290,7 @@ def test_nearest_record():
         assert str(info.value) == "Nearest requires t, point, dist_sq arguments"
     with pytest.raises(AttributeError) as info:
         Nearest(0, [1, 2], 3)
-    assert info.value.__notes__ == ["while processing 'point'"]
+    assert notes(info.value) == (["while processing 'point'"] if HAS_NOTES else [])
 
 
 def test_nearest_state():
@@ -569,10 +576,10 @@ def test_bezier_protocol_and_errors():
     assert str(info.value) == "CubicBezier requires exactly 4 control points"
     with pytest.raises(AttributeError) as info:
         q.abs_diff_eq(object(), 0.1)
-    assert info.value.__notes__ == ["while processing 'rhs'"]
+    assert notes(info.value) == (["while processing 'rhs'"] if HAS_NOTES else [])
     with pytest.raises(TypeError) as info:
         q.point("half")
-    assert info.value.__notes__ == ["while processing 't'"]
+    assert notes(info.value) == (["while processing 't'"] if HAS_NOTES else [])
     with pytest.raises(TypeError) as info:
         q.split()
     assert str(info.value) == "QuadraticBezier.split() missing 1 required positional argument: 't'"
@@ -617,7 +624,7 @@ def test_bezier_states():
     assert pts(r).tolist() == pts(q).tolist()
     with pytest.raises(AttributeError) as info:
         QuadraticBezier("abc", (0, 0, 0), (0, 0, 0), __pickle_state__=state(q))
-    assert info.value.__notes__ == ["while processing 'p0'"]
+    assert notes(info.value) == (["while processing 'p0'"] if HAS_NOTES else [])
 
 
 @pytest.mark.parametrize("cls", [QuadraticBezier, CubicBezier])
@@ -852,7 +859,7 @@ def test_polyline_documented_values():
     assert repr(p) == "Polyline(points=3)"
     with pytest.raises(TypeError) as info:
         p.acceleration("x")
-    assert info.value.__notes__ == ["while processing 't'"]
+    assert notes(info.value) == (["while processing 't'"] if HAS_NOTES else [])
 
 
 def test_polyline_zero_length_segment_and_ties():
@@ -960,10 +967,10 @@ def test_polyline_protocol():
     assert q.points[0].x == 0.10000000149011612
     with pytest.raises(AttributeError) as info:
         Polyline([(1, 2)])  # the length error of the sequence form is discarded
-    assert info.value.__notes__ == ["while processing 'points'"]
+    assert notes(info.value) == (["while processing 'points'"] if HAS_NOTES else [])
     with pytest.raises(TypeError) as info:
         Polyline(points="abc")
-    assert info.value.__notes__ == ["while processing 'points'"]
+    assert notes(info.value) == (["while processing 'points'"] if HAS_NOTES else [])
     with pytest.raises(ValueError) as info:
         Polyline(__pickle_state__=pickle.dumps(("x",)))
     assert str(info.value) == (
