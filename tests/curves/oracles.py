@@ -2,8 +2,7 @@
 segment is the cubic Bézier B, B + (C - A)/6, C - (D - B)/6, C), exact segment projection for polylines,
 dense sampling for nearest points, and Gauss-Legendre sums in float64."""
 import numpy as np
-
-import bezier
+import pytest
 
 GL_NODES = np.array([-0.906179786, -0.538469315, 0.0, 0.538469315, 0.906179786], dtype=np.float32).astype(float)
 GL_WEIGHTS = np.array([0.236926898, 0.478628695, 0.568888903, 0.478628695, 0.236926898],
@@ -20,6 +19,8 @@ def vec(v):
 
 
 def bezier_curve(points):
+    # The package has no wheels for every interpreter; only the tests that use it are skipped without it.
+    bezier = pytest.importorskip("bezier")
     nodes = np.asfortranarray(f32(points).T)
     return bezier.Curve(nodes, degree=nodes.shape[1] - 1)
 

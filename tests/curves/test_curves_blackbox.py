@@ -7,7 +7,6 @@ import pickle
 import struct
 from types import SimpleNamespace
 
-import bezier
 import numpy as np
 import pytest
 from scipy import integrate
@@ -326,6 +325,7 @@ RNG_CUBICS = np.random.default_rng(7).uniform(-3, 3, size=(6, 4, 3))
 
 
 def oracle_curve(points):
+    bezier = pytest.importorskip("bezier")  # no wheels for every interpreter: skip only what needs it
     return bezier.Curve(np.asarray(points, dtype=float).T, degree=len(points) - 1)
 
 
