@@ -48,8 +48,9 @@ inline bool points_abs_diff_eq(std::span<const vm::Vec3f> a, std::span<const vm:
 }
 
 template <class T>
-struct RecordClass {
+struct RecordClass : BoxedClass<typename T::Record> {
   using Record = typename T::Record;
+  using Base = BoxedClass<Record>;
   static constexpr const char* kName = T::kName;
 
   static inline PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
@@ -131,43 +132,14 @@ struct RecordClass {
     return {method<getnewargs>(s_getnewargs), method<reduce_ex>(s_reduce_ex), method<abs_diff_eq>(s_abs_diff_eq)};
   }
 
-  // ---- getters and type creation ---------------------------------------------------------------------------
-
-  template <auto F>
-  static PyObject* getter(PyObject* self, void*) noexcept {
-    try {
-      return to_py(F(me(self)));
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
-  template <auto F>
-  static PyGetSetDef property(const char* name) {
-    return PyGetSetDef{name, getter<F>, nullptr, nullptr, nullptr};
-  }
-
-  static void dealloc(PyObject* o) noexcept {
-    value_of<Record>(o).~Record();
-    PyObject_Free(o);
-  }
+  // ---- type creation (properties: `Base::property<F>`) -------------------------------------------------------
 
   static inline const std::string qualified_name = std::string("tarnwick.") + kName;
   static PyTypeObject* create(const std::vector<MethodEntry>& methods, std::vector<PyGetSetDef> getsets,
                               const char* const* fields) {
-    PyTypeObject* t = &type;
-    init_type_defaults(t, qualified_name.c_str(), sizeof(Box<Record>), T::ctor_sig().doc());
-    t->tp_new = Ctor::tp_new;
-    t->tp_vectorcall = Ctor::vectorcall;
-    t->tp_repr = repr;
-    if constexpr (!std::is_trivially_destructible_v<Record>) t->tp_dealloc = dealloc;
-    getsets.push_back(dict_property(fields));
-    getsets.push_back(PyGetSetDef{});
-    auto* table = new PyGetSetDef[getsets.size()];
-    for (std::size_t i = 0; i < getsets.size(); ++i) table[i] = getsets[i];
-    t->tp_getset = table;
-    t->tp_methods = make_method_table(methods);
-    return finish_type(t, TypeSetup{T::kId, kName, fields, nullptr});
+    return Base::create({&type, qualified_name.c_str(), T::ctor_sig().doc(), T::kId, kName, Ctor::tp_new,
+                         Ctor::vectorcall, repr},
+                        methods, std::move(getsets), fields);
   }
 };
 

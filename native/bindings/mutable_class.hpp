@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "bindings/record_class.hpp"
 #include "module/access.hpp"
 #include "module/binder.hpp"
 #include "module/convert.hpp"
@@ -73,11 +74,6 @@ struct MutableClass {
     return reduce_with_state(self, state_bytes(me(self).value), protocol);
   }
 
-  static void dealloc(PyObject* o) noexcept {
-    value_of<Record>(o).~Record();
-    PyObject_Free(o);
-  }
-
   static inline PyGetSetDef getsets[2] = {};
   static inline const std::string qualified_name = std::string("tarnwick.") + kName;
   // The class with the protocol methods first, then `methods`; the field list is empty.
@@ -87,7 +83,7 @@ struct MutableClass {
     t->tp_new = Ctor::tp_new;
     t->tp_vectorcall = Ctor::vectorcall;
     t->tp_repr = repr;
-    t->tp_dealloc = dealloc;
+    t->tp_dealloc = BoxedClass<Record>::dealloc;
     t->tp_as_mapping = mapping;
     getsets[0] = dict_property(kNoFields);
     t->tp_getset = getsets;

@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bindings/record_class.hpp"
 #include "bindings/shape_convert.hpp"
 #include "collision/any_shape.hpp"
 #include "collision/bounds.hpp"
@@ -55,8 +56,9 @@ inline bool abs_diff_eq_f32(const float* a, const float* b, int n, float bound) 
 }
 
 template <class T>
-struct ShapeClass {
+struct ShapeClass : BoxedClass<typename T::Record> {
   using Record = typename T::Record;
+  using Base = BoxedClass<Record>;
   static constexpr const char* kName = T::kName;
 
   static inline PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
@@ -206,46 +208,14 @@ struct ShapeClass {
     to.insert(to.end(), group.begin(), group.end());
   }
 
-  // ---- getters ---------------------------------------------------------------------------------------------
-
-  // A read-only property computed from the record by F (any result to_py can wrap).
-  template <auto F>
-  static PyObject* getter(PyObject* self, void*) noexcept {
-    try {
-      return to_py(F(me(self)));
-    } catch (...) {
-      translate_current_exception();
-      return nullptr;
-    }
-  }
-  template <auto F>
-  static PyGetSetDef property(const char* name) {
-    return PyGetSetDef{name, getter<F>, nullptr, nullptr, nullptr};
-  }
-
-  static void dealloc(PyObject* o) noexcept {
-    value_of<Record>(o).~Record();
-    PyObject_Free(o);
-  }
-
-  // ---- type creation ---------------------------------------------------------------------------------------
+  // ---- type creation (properties: `Base::property<F>`) -------------------------------------------------------
 
   static inline const std::string qualified_name = std::string("tarnwick.") + kName;
   static PyTypeObject* create(const std::vector<MethodEntry>& methods, std::vector<PyGetSetDef> getsets,
                               const char* const* fields) {
-    PyTypeObject* t = &type;
-    init_type_defaults(t, qualified_name.c_str(), sizeof(Box<Record>), T::ctor_sig().doc());
-    t->tp_new = Ctor::tp_new;
-    t->tp_vectorcall = Ctor::vectorcall;
-    t->tp_repr = repr;
-    if constexpr (!std::is_trivially_destructible_v<Record>) t->tp_dealloc = dealloc;
-    getsets.push_back(dict_property(fields));
-    getsets.push_back(PyGetSetDef{});
-    auto* table = new PyGetSetDef[getsets.size()];
-    for (std::size_t i = 0; i < getsets.size(); ++i) table[i] = getsets[i];
-    t->tp_getset = table;
-    t->tp_methods = make_method_table(methods);
-    return finish_type(t, TypeSetup{T::kId, kName, fields, nullptr});
+    return Base::create({&type, qualified_name.c_str(), T::ctor_sig().doc(), T::kId, kName, Ctor::tp_new,
+                         Ctor::vectorcall, repr},
+                        methods, std::move(getsets), fields);
   }
 };
 
