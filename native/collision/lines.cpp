@@ -26,10 +26,10 @@ inline LineLike line_like(const Ray& r) { return {r.origin, r.dir}; }
 inline LineLike line_like(const LineSegment& s) { return {s.start, s.end - s.start}; }
 
 // clamp(x, lo, hi) = min(max(x, lo), hi), skipping an infinite end.
-template <float Lo, float Hi>
+template <class Range>
 inline float clamp_range(float t) {
-  if constexpr (Lo != -kInf) t = fmax_rule(t, Lo);
-  if constexpr (Hi != kInf) t = fmin_rule(t, Hi);
+  if constexpr (Range::lo != -kInf) t = fmax_rule(t, Range::lo);
+  if constexpr (Range::hi != kInf) t = fmin_rule(t, Range::hi);
   return t;
 }
 inline float clamp01(float x) { return fmin_rule(fmax_rule(x, 0.0f), 1.0f); }
@@ -41,36 +41,36 @@ inline float axis_perp_sq(Vec3f q, Vec3f base, Vec3f n) {
   return dot(p, p);
 }
 
-template <float Lo, float Hi>
+template <class Range>
 bool line_like_sphere(const LineLike& l, const Sphere& s) {
-  const float t = clamp_range<Lo, Hi>(dot(s.center - l.o, l.v) * vm::f32::recip_length_sq(dot(l.v, l.v)));
+  const float t = clamp_range<Range>(dot(s.center - l.o, l.v) * vm::f32::recip_length_sq(dot(l.v, l.v)));
   const Vec3f d = (l.o + l.v * t) - s.center;
   return dot(d, d) <= s.radius * s.radius;
 }
 
 // Squared distance between an unbounded or half-bounded line and a capsule's axis segment.
-template <float Lo, float Hi>
+template <class Range>
 float line_like_axis_dist_sq(const LineLike& l, const AxisShape& c) {
   const Vec3f r = l.o - c.p1;
   const float w = dot(l.v, l.v), B = dot(c.dir, c.dir), C = dot(c.dir, r), e = dot(r, l.v);
   float T, S;
   if (w <= kEpsF) {
-    T = clamp_range<Lo, Hi>(0.0f);
+    T = clamp_range<Range>(0.0f);
     S = B > kEpsF ? clamp01(C / B) : 0.0f;
   } else {
-    T = clamp_range<Lo, Hi>(-e / w);
+    T = clamp_range<Range>(-e / w);
     if (B <= kEpsF) {
       S = 0.0f;
     } else {
       const float H = dot(l.v, c.dir);
       const float G = w * B - H * H;
-      const float m = clamp_range<Lo, Hi>(std::fabs(G) > kEpsF ? (H * C - e * B) / G : 0.0f);
+      const float m = clamp_range<Range>(std::fabs(G) > kEpsF ? (H * C - e * B) / G : 0.0f);
       S = (C + H * m) / B;
       if (S < 0.0f) {
         S = 0.0f;
       } else if (S > 1.0f) {
         S = 1.0f;
-        T = clamp_range<Lo, Hi>((H - e) / w);
+        T = clamp_range<Range>((H - e) / w);
       } else {
         T = m;
       }
@@ -81,9 +81,9 @@ float line_like_axis_dist_sq(const LineLike& l, const AxisShape& c) {
 }
 
 // Slab clipping in the box frame; every axis is projected, aligned or not.
-template <float Lo, float Hi>
+template <class Range>
 bool line_like_cuboid(const LineLike& l, const Cuboid& b) {
-  float lo = Lo, hi = Hi;
+  float lo = Range::lo, hi = Range::hi;
   const Vec3f rel = l.o - b.center;
   for (int k = 0; k < 3; ++k) {
     const float s = dot(b.axes[k], l.v);
@@ -101,13 +101,13 @@ bool line_like_cuboid(const LineLike& l, const Cuboid& b) {
   return true;
 }
 
-template <float Lo, float Hi>
+template <class Range>
 bool line_like_cylinder(const LineLike& l, const Cylinder& c) {
   const Vec3f P = c.p1, D = c.dir, o = l.o, v = l.v;
   const float R = c.radius;
   const float DD = dot(D, D);
   if (DD < kEpsF) {
-    const float T = clamp_range<Lo, Hi>(dot(P - o, v) * vm::f32::recip_length_sq(dot(v, v)));
+    const float T = clamp_range<Range>(dot(P - o, v) * vm::f32::recip_length_sq(dot(v, v)));
     const Vec3f d = (o + v * T) - P;
     return dot(d, d) <= R * R;
   }
@@ -133,14 +133,14 @@ bool line_like_cylinder(const LineLike& l, const Cylinder& c) {
   // The side: the part of the line within radius of the axis, between the caps.
   if (!axial_empty) {
     if (a <= kEpsF) {
-      if (cc <= 0.0f && fmax_rule(ax_lo, Lo) <= fmin_rule(ax_hi, Hi)) return true;
+      if (cc <= 0.0f && fmax_rule(ax_lo, Range::lo) <= fmin_rule(ax_hi, Range::hi)) return true;
     } else {
       const float b = 2.0f * dot(wp, vp);
       const float disc = b * b - 4.0f * a * cc;
       if (disc >= 0.0f) {
         const float root = std::sqrt(disc);
         const float s1 = (-b - root) * (0.5f / a), s2 = (root - b) * (0.5f / a);
-        if (fmax_rule(fmax_rule(s1, ax_lo), Lo) <= fmin_rule(fmin_rule(s2, ax_hi), Hi)) return true;
+        if (fmax_rule(fmax_rule(s1, ax_lo), Range::lo) <= fmin_rule(fmin_rule(s2, ax_hi), Range::hi)) return true;
       }
     }
   }
@@ -148,49 +148,51 @@ bool line_like_cylinder(const LineLike& l, const Cylinder& c) {
   // The caps.
   if (along) {
     float t = -wn / vn;
-    if (Lo <= t && t <= Hi && axis_perp_sq(o + v * t, P, n) <= R * R) return true;
+    if (Range::lo <= t && t <= Range::hi && axis_perp_sq(o + v * t, P, n) <= R * R) return true;
     t = (L - wn) / vn;
-    if (!(Lo <= t && t <= Hi)) return false;
+    if (!(Range::lo <= t && t <= Range::hi)) return false;
     return axis_perp_sq(o + v * t, P + D, n) <= R * R;
   }
   return false;
 }
 
-constexpr float kLineLo = -kInf, kLineHi = kInf;
-constexpr float kRayLo = 0.0f, kRayHi = kInf;
-constexpr float kSegLo = 0.0f, kSegHi = 1.0f;
+// The parameter range of each line-like kind (a type, so the range is a compile-time constant of the
+// tests that clamp to it).
+struct LineRange { static constexpr float lo = -kInf, hi = kInf; };
+struct RayRange { static constexpr float lo = 0.0f, hi = kInf; };
+struct SegmentRange { static constexpr float lo = 0.0f, hi = 1.0f; };
 
 }  // namespace
 
-bool sphere_line_collides(const Sphere& a, const Line& b) { return line_like_sphere<kLineLo, kLineHi>(line_like(b), a); }
-bool sphere_ray_collides(const Sphere& a, const Ray& b) { return line_like_sphere<kRayLo, kRayHi>(line_like(b), a); }
+bool sphere_line_collides(const Sphere& a, const Line& b) { return line_like_sphere<LineRange>(line_like(b), a); }
+bool sphere_ray_collides(const Sphere& a, const Ray& b) { return line_like_sphere<RayRange>(line_like(b), a); }
 bool sphere_segment_collides(const Sphere& a, const LineSegment& b) {
-  return line_like_sphere<kSegLo, kSegHi>(line_like(b), a);
+  return line_like_sphere<SegmentRange>(line_like(b), a);
 }
 
 bool capsule_line_collides(const Capsule& a, const Line& b) {
-  return line_like_axis_dist_sq<kLineLo, kLineHi>(line_like(b), a) <= a.radius * a.radius;
+  return line_like_axis_dist_sq<LineRange>(line_like(b), a) <= a.radius * a.radius;
 }
 bool capsule_ray_collides(const Capsule& a, const Ray& b) {
-  return line_like_axis_dist_sq<kRayLo, kRayHi>(line_like(b), a) <= a.radius * a.radius;
+  return line_like_axis_dist_sq<RayRange>(line_like(b), a) <= a.radius * a.radius;
 }
 // A segment has both ends, so the general segment distance serves.
 bool capsule_segment_collides(const Capsule& a, const LineSegment& b) {
   return segment_segment_dist_sq(b.start, b.end - b.start, a.p1, a.dir) <= a.radius * a.radius;
 }
 
-bool cuboid_line_collides(const Cuboid& a, const Line& b) { return line_like_cuboid<kLineLo, kLineHi>(line_like(b), a); }
-bool cuboid_ray_collides(const Cuboid& a, const Ray& b) { return line_like_cuboid<kRayLo, kRayHi>(line_like(b), a); }
+bool cuboid_line_collides(const Cuboid& a, const Line& b) { return line_like_cuboid<LineRange>(line_like(b), a); }
+bool cuboid_ray_collides(const Cuboid& a, const Ray& b) { return line_like_cuboid<RayRange>(line_like(b), a); }
 bool cuboid_segment_collides(const Cuboid& a, const LineSegment& b) {
-  return line_like_cuboid<kSegLo, kSegHi>(line_like(b), a);
+  return line_like_cuboid<SegmentRange>(line_like(b), a);
 }
 
 bool cylinder_line_collides(const Cylinder& a, const Line& b) {
-  return line_like_cylinder<kLineLo, kLineHi>(line_like(b), a);
+  return line_like_cylinder<LineRange>(line_like(b), a);
 }
-bool cylinder_ray_collides(const Cylinder& a, const Ray& b) { return line_like_cylinder<kRayLo, kRayHi>(line_like(b), a); }
+bool cylinder_ray_collides(const Cylinder& a, const Ray& b) { return line_like_cylinder<RayRange>(line_like(b), a); }
 bool cylinder_segment_collides(const Cylinder& a, const LineSegment& b) {
-  return line_like_cylinder<kSegLo, kSegHi>(line_like(b), a);
+  return line_like_cylinder<SegmentRange>(line_like(b), a);
 }
 
 }  // namespace tarnwick::collision
