@@ -445,7 +445,9 @@ def make_target(module):
             if cloud is None:
                 return
             try:
-                points = np.asarray(value, dtype=np.float32)
+                # Through float64 as the module reads them: an int64 straight to float32 may round
+                # differently (twice-rounded ties).
+                points = np.asarray(value, dtype=np.float64).astype(np.float32)
             except ALLOWED:
                 return
             exercise_cloud(cloud, points.reshape(-1, 3), point_radius)

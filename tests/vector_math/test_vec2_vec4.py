@@ -119,6 +119,12 @@ def test_vec3_dict_and_json_forms():
         Vec3.from_json(b"[1,2,3]")
     for v in (Vec3(0.1, -2.5e-300, 1.7976931348623157e308), Vec3(1 / 3, 2 / 3, 5e-324)):
         assert Vec3.from_json(v.to_json()) == v
+    # An integer keeps its sign ("-0" is -0.0); text that cannot be UTF-8 (a lone surrogate) is a failure
+    # of the text like any other, never an error of another kind.
+    assert [math.copysign(1, c) for c in Vec3.from_json("[-0,0,-0.0]").to_dict()] == [-1, 1, -1]
+    assert Vec3.try_from_json("[1,2,\udc80]") is None
+    with pytest.raises(ValueError):
+        Vec3.from_json("[1,2,\udc80]")
 
 
 def _rotate(a, b):
