@@ -37,7 +37,7 @@ The seeds (written into the corpus folder on every run) are the states of one ob
 pickle corpus seeds of fuzz/fuzz_pickle_state.py, JSON texts, and small structures and arrays for the
 other paths.
 """
-import hashlib
+import collections.abc
 import json
 import math
 import os
@@ -48,7 +48,7 @@ import warnings
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import fuzz_pickle_state  # noqa: E402  (seeds and the list of classes with a state)
+import fuzz_pickle_state  # noqa: E402  (seeds, the classes with a state, the runner)
 
 PICKLE, JSON, DICT, NUMPY, CLOUD_LIST = range(5)
 PATHS = 5
@@ -141,8 +141,6 @@ class BadFloat:
     def __index__(self):
         raise FuzzRaised("index")
 
-
-import collections.abc  # noqa: E402
 
 collections.abc.Sequence.register(LyingSequence)
 
@@ -455,9 +453,39 @@ def make_target(module):
     return test_one_input, classes
 
 
+def rich_objects(m):
+    """Objects with content for every class whose default object is empty or missing (its state is
+    where the record readers, the tree checks and the member lists are reached)."""
+    sphere = m.Sphere((0.0, 0.0, 1.0), 0.5)
+    capsule = m.Capsule((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), 0.25)
+    cuboid = m.Cuboid((1.0, 2.0, 3.0), [(1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0)], (0.5, 0.5, 0.5))
+    polytope = m.ConvexPolytope(planes=[((-1, 0, 0), 0), ((0, -1, 0), 0), ((0, 0, -1), 0), ((1, 1, 1), 1)],
+                                vertices=[(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)])
+    polygon = m.ConvexPolygon(center=(0, 0, 0), normal=(0, 0, 1), vertices_2d=[(-1, -1), (1, -1), (1, 1), (-1, 1)])
+    points = [(0.1 * i, 0.05 * i * i % 1.0, -0.2 * i) for i in range(13)]
+    cloud = m.Pointcloud(points, r_range=(0.0, 0.5), point_radius=0.01)
+    spheres = m.SphereCollection()
+    for i in range(5):
+        spheres.push(m.Sphere((float(i), 0.0, 0.0), 0.25))
+    collider = m.Collider()
+    for shape in (sphere, capsule, cuboid, m.Cylinder((0, 0, 0), (0, 0, 1), 0.5), polytope, polygon,
+                  m.Plane((0, 0, 1), 1.0), m.Line((0, 0, 0), (1, 0, 0)), m.Ray((0, 0, 0), (0, 1, 0)),
+                  m.LineSegment((0, 0, 0), (1, 1, 1)), cloud, cloud.translated((1.0, 0.0, 0.0))):
+        collider.add(shape)
+    objects = [cloud, cloud.translated((1.0, 2.0, 3.0)), cloud.scaled(2.0), spheres, collider,
+               collider.translated((0.0, 1.0, 0.0)), polytope, polygon, capsule, cuboid,
+               m.Polyline([(0, 0, 0), (1, 0, 0), (1, 1, 0)]), m.Spline([(0, 0, 0), (1, 0, 0), (1, 1, 0), (2, 1, 1)]),
+               m.CubicBezier((0, 0, 0), (1, 0, 0), (1, 1, 0), (2, 1, 1))]
+    return objects
+
+
 def seeds(module, classes):
     def tagged(path, pick, payload):
         return bytes([path, pick]) + payload
+
+    for obj in rich_objects(module):
+        state = obj.__getnewargs_ex__()[1]["__pickle_state__"]
+        yield tagged(PICKLE, classes.index(type(obj)), state)
 
     for i, state in enumerate(fuzz_pickle_state.seeds(classes)):
         yield tagged(PICKLE, i % len(classes), state)
@@ -485,46 +513,10 @@ def seeds(module, classes):
     yield tagged(CLOUD_LIST, 1, bytes([6, 4]) + bytes([6, 3] + [0, 1, 0, 0, 0, 0, 0, 0, 0x40] * 3) * 4)
 
 
-def write_seed_corpus(folder, module, classes):
-    os.makedirs(folder, exist_ok=True)
-    for data in seeds(module, classes):
-        path = os.path.join(folder, "seed-" + hashlib.sha1(data).hexdigest()[:16])
-        if not os.path.exists(path):
-            with open(path, "wb") as f:
-                f.write(data)
-
-
-def replay(paths):
-    import tarnwick
-
-    test_one_input, _ = make_target(tarnwick)
-    count = 0
-    for path in paths:
-        files = [path] if os.path.isfile(path) else sorted(
-            os.path.join(root, name) for root, _, names in os.walk(path) for name in names)
-        for name in files:
-            with open(name, "rb") as f:
-                test_one_input(f.read())
-            count += 1
-    print(f"replayed {count} inputs", file=sys.stderr)
-
-
-def main():
-    if len(sys.argv) > 1 and sys.argv[1] == "--replay":
-        replay(sys.argv[2:])
-        return
-    import atheris
-
-    with atheris.instrument_imports():
-        import tarnwick
-
-    test_one_input, classes = make_target(tarnwick)
-    corpus = [a for a in sys.argv[1:] if not a.startswith("-")]
-    if corpus:
-        write_seed_corpus(corpus[0], tarnwick, classes)
-    atheris.Setup(sys.argv, test_one_input)
-    atheris.Fuzz()
+def target_and_seeds(module):
+    test_one_input, classes = make_target(module)
+    return test_one_input, seeds(module, classes)
 
 
 if __name__ == "__main__":
-    main()
+    fuzz_pickle_state.fuzz_main(target_and_seeds)

@@ -120,9 +120,9 @@ def seeds(classes):
     yield from text_literal_seeds()
 
 
-def write_seed_corpus(folder, classes):
+def write_seed_corpus(folder, datas):
     os.makedirs(folder, exist_ok=True)
-    for data in seeds(classes):
+    for data in datas:
         path = os.path.join(folder, "seed-" + hashlib.sha1(data).hexdigest()[:16])
         if not os.path.exists(path):
             with open(path, "wb") as f:
@@ -151,11 +151,8 @@ def make_target(classes):
     return test_one_input
 
 
-def replay(paths):
+def replay_files(paths, test_one_input):
     """Runs every file under the given files or folders once, without atheris (for coverage)."""
-    import tarnwick
-
-    test_one_input = make_target(state_classes(tarnwick))
     count = 0
     for path in paths:
         files = [path] if os.path.isfile(path) else sorted(
@@ -167,22 +164,32 @@ def replay(paths):
     print(f"replayed {count} inputs", file=sys.stderr)
 
 
-def main():
+def fuzz_main(target_and_seeds):
+    """`--replay FILES_OR_FOLDERS`, or fuzzing with atheris: the module is imported under atheris'
+    instrumentation, the seeds are written into the corpus folder (the first argument that is not an
+    option), then the fuzzer runs. `target_and_seeds(module)` gives the target and its seeds."""
     if len(sys.argv) > 1 and sys.argv[1] == "--replay":
-        replay(sys.argv[2:])
+        import tarnwick
+
+        replay_files(sys.argv[2:], target_and_seeds(tarnwick)[0])
         return
     import atheris
 
     with atheris.instrument_imports():
         import tarnwick
 
-    classes = state_classes(tarnwick)
+    test_one_input, seed_data = target_and_seeds(tarnwick)
     corpus = [a for a in sys.argv[1:] if not a.startswith("-")]
     if corpus:
-        write_seed_corpus(corpus[0], classes)
-    atheris.Setup(sys.argv, make_target(classes))
+        write_seed_corpus(corpus[0], seed_data)
+    atheris.Setup(sys.argv, test_one_input)
     atheris.Fuzz()
 
 
+def target_and_seeds(module):
+    classes = state_classes(module)
+    return make_target(classes), seeds(classes)
+
+
 if __name__ == "__main__":
-    main()
+    fuzz_main(target_and_seeds)

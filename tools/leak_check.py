@@ -39,7 +39,6 @@ import ctypes
 import gc
 import inspect
 import itertools
-import math
 import os
 import pickle
 import sys
@@ -141,7 +140,7 @@ def by_name(s):
         "up": [T.Vec3(0, 1, 0)], "dir": [T.Vec3(0, 0, 1)], "orientation": [s["Quat"]], "length": [1.0],
         "radius": [0.5], "normal": [T.Vec3(0, 0, 1)], "u_axis": [T.Vec3(1, 0, 0)], "v_axis": [T.Vec3(0, 1, 0)],
         "vertices_2d": [[(-1, -1), (1, -1), (1, 1)]], "planes": [[]], "vertices": [[(0, 0, 0), (1, 0, 0)]],
-        "obb": [s["Cuboid"]], "size": [v3], "orientation": [s["Quat"]], "j": [0], "left": [-1.0], "right": [1.0], "bottom": [-1.0],
+        "obb": [s["Cuboid"]], "size": [v3], "j": [0], "left": [-1.0], "right": [1.0], "bottom": [-1.0],
         "top": [1.0], "z_near": [0.1], "z_far": [10.0], "near": [0.1], "far": [10.0], "fov_y_radians": [1.0],
         "aspect_ratio": [1.5], "from": [T.Vec3(1, 0, 0), v3, s["Vec2"]], "to": [T.Vec3(0, 1, 0), T.Vec2(0, 1)],
         "x": [0.0], "y": [0.0], "z": [0.6], "w": [0.8],
