@@ -443,12 +443,15 @@ def make_target(module):
             if cloud is None:
                 return
             try:
-                # Through float64 as the module reads them: an int64 straight to float32 may round
-                # differently (twice-rounded ties).
-                points = np.asarray(value, dtype=np.float64).astype(np.float32)
-            except ALLOWED:
+                # Read as the module reads them: by index, each item a sequence of three (bytes of
+                # length 3 are one), each coordinate by Python's float conversion, then narrowed (an
+                # int64 straight to float32 may round differently: twice-rounded ties).
+                rows = [[float(value[i][j]) for j in range(3)] for i in range(len(value))]
+                with np.errstate(all="ignore"):
+                    points = np.array(rows, dtype=np.float64).reshape(-1, 3).astype(np.float32)
+            except (*ALLOWED, KeyError):
                 return
-            exercise_cloud(cloud, points.reshape(-1, 3), point_radius)
+            exercise_cloud(cloud, points, point_radius)
 
     return test_one_input, classes
 
