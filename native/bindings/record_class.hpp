@@ -33,7 +33,7 @@ struct BoxedClass {
     PyObject_Free(o);
   }
 
-  struct TypeSpec {
+  struct TypeParts {  // what one class type is made of
     PyTypeObject* type;
     const char* qualified_name;  // must outlive the type
     const char* doc;             // the text-signature docstring
@@ -44,13 +44,13 @@ struct BoxedClass {
     reprfunc repr;
   };
   // `getsets` gain __dict__ over `fields` and the terminator; the table lives as long as the type.
-  static PyTypeObject* create(const TypeSpec& spec, const std::vector<MethodEntry>& methods,
+  static PyTypeObject* create(const TypeParts& parts, const std::vector<MethodEntry>& methods,
                               std::vector<PyGetSetDef> getsets, const char* const* fields) {
-    PyTypeObject* t = spec.type;
-    init_type_defaults(t, spec.qualified_name, sizeof(Box<Record>), spec.doc);
-    t->tp_new = spec.tp_new;
-    t->tp_vectorcall = spec.vectorcall;
-    t->tp_repr = spec.repr;
+    PyTypeObject* t = parts.type;
+    init_type_defaults(t, parts.qualified_name, sizeof(Box<Record>), parts.doc);
+    t->tp_new = parts.tp_new;
+    t->tp_vectorcall = parts.vectorcall;
+    t->tp_repr = parts.repr;
     if constexpr (!std::is_trivially_destructible_v<Record>) t->tp_dealloc = dealloc;
     getsets.push_back(dict_property(fields));
     getsets.push_back(PyGetSetDef{});
@@ -58,7 +58,7 @@ struct BoxedClass {
     for (std::size_t i = 0; i < getsets.size(); ++i) table[i] = getsets[i];
     t->tp_getset = table;
     t->tp_methods = make_method_table(methods);
-    return finish_type(t, TypeSetup{spec.id, spec.name, fields, nullptr});
+    return finish_type(t, TypeSetup{parts.id, parts.name, fields, nullptr});
   }
 };
 
