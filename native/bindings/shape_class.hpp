@@ -56,15 +56,17 @@ inline bool abs_diff_eq_f32(const float* a, const float* b, int n, float bound) 
 }
 
 template <class T>
-struct ShapeClass : BoxedClass<typename T::Record> {
-  using Record = typename T::Record;
-  using Base = BoxedClass<Record>;
-  static constexpr const char* kName = T::kName;
-
-  static inline PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-
-  static const Record& me(PyObject* o) { return value_of<Record>(o); }
-  static PyObject* wrap(const Record& r) { return wrap_as(T::kId, r); }
+struct ShapeClass : RecordProtocol<T> {
+  using P = RecordProtocol<T>;
+  using typename P::Record;
+  using P::kName;
+  using P::me;
+  using P::wrap;
+  using P::type;
+  using P::getnewargs;
+  using P::reduce_ex;
+  using P::s_getnewargs;
+  using P::s_reduce_ex;
 
   // An exact instance, else the attribute set.
   static bool convert(PyObject* o, Record* out) {
@@ -73,44 +75,6 @@ struct ShapeClass : BoxedClass<typename T::Record> {
       return true;
     }
     return T::from_attributes(o, out);
-  }
-
-  // ---- construction and pickling ---------------------------------------------------------------------------
-
-  static PyObject* from_bound(PyObject** bound) {
-    Sig& sig = T::ctor_sig();
-    const int state_index = sig.count() - 1;
-    typename T::Args args{};
-    if (!T::read_args(bound, &args)) return nullptr;
-    if (bound[state_index]) {
-      ByteString state;
-      if (!convert_arg(sig, state_index, bound[state_index], to_bytes, &state)) return nullptr;
-      Record r{};
-      if (auto failure = collision::decode_state(state.view, &r)) return raise_decode_failed(*failure);
-      return wrap(r);
-    }
-    if (!T::has_required(bound)) {
-      PyErr_SetString(PyExc_ValueError, T::kRequired);
-      return nullptr;
-    }
-    return wrap(T::build(args));
-  }
-  using Ctor = Constructor<&T::ctor_sig, &from_bound>;
-
-  static PyObject* state_bytes(const Record& r) {
-    const std::string s = collision::encode_state(r);
-    return PyBytes_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-  }
-  static inline Sig s_getnewargs{kName, "__getnewargs_ex__", {}};
-  static PyObject* getnewargs(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    if (!parse(s_getnewargs, args, nargs, kw)) return nullptr;
-    return newargs_with_state(state_bytes(me(self)));
-  }
-  static inline Sig s_reduce_ex{kName, "__reduce_ex__", {{"protocol"}}};
-  static PyObject* reduce_ex(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-    long protocol;
-    if (!parse(s_reduce_ex, args, nargs, kw, into(to_long, protocol))) return nullptr;
-    return reduce_with_state(self, state_bytes(me(self)), protocol);
   }
 
   static inline Sig s_abs_diff_eq{kName, "abs_diff_eq", {{"rhs"}, {"max_abs_diff"}}};
@@ -208,14 +172,11 @@ struct ShapeClass : BoxedClass<typename T::Record> {
     to.insert(to.end(), group.begin(), group.end());
   }
 
-  // ---- type creation (properties: `Base::property<F>`) -------------------------------------------------------
+  // ---- type creation (properties: `property<F>` of the base) -------------------------------------------------------
 
-  static inline const std::string qualified_name = std::string("tarnwick.") + kName;
   static PyTypeObject* create(const std::vector<MethodEntry>& methods, std::vector<PyGetSetDef> getsets,
                               const char* const* fields) {
-    return Base::create({&type, qualified_name.c_str(), T::ctor_sig().doc(), T::kId, kName, Ctor::tp_new,
-                         Ctor::vectorcall, repr},
-                        methods, std::move(getsets), fields);
+    return P::create_type(repr, methods, std::move(getsets), fields);
   }
 };
 
