@@ -1,5 +1,25 @@
 """Helpers shared by the test suites."""
+import pickle
 import struct
+
+import numpy as np
+
+# Interpreters without exception notes (before 3.11) attach none.
+HAS_NOTES = hasattr(BaseException, "add_note")
+
+
+def notes(exc):
+    return getattr(exc, "__notes__", [])
+
+
+def f32(x):
+    """The double nearest to the single-precision value nearest to x."""
+    return float(np.float32(x))
+
+
+def state_of(obj):
+    """The plain data of an object's pickle state."""
+    return pickle.loads(obj.__getnewargs_ex__()[1]["__pickle_state__"])
 
 
 def bits(x):

@@ -12,6 +12,7 @@ import pickle
 import numpy as np
 import pytest
 
+from tests.helpers import notes, state_of
 from tarnwick import (
     Affine3,
     Capsule,
@@ -42,10 +43,6 @@ CONSTRUCT_MSG = "index type I must be able to support all points in CAPT during 
 # --------------------------------------------------------------------------
 # helpers
 # --------------------------------------------------------------------------
-
-
-def state_of(obj):
-    return pickle.loads(obj.__getnewargs_ex__()[1]["__pickle_state__"])
 
 
 def raw(obj):
@@ -92,9 +89,6 @@ def raises_internal(fn):
         return str(e.args[0]) if e.args else str(e)
     pytest.fail("no exception raised")
 
-
-def notes(exc):
-    return getattr(exc, "__notes__", [])
 
 
 # ---- per-point reference tests: margin <= 0 means the point sphere touches

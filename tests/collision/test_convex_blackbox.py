@@ -12,6 +12,7 @@ import pytest
 from scipy.optimize import linprog
 from scipy.spatial import ConvexHull
 
+from tests.helpers import HAS_NOTES, f32, notes, state_of
 from tarnwick import (
     Capsule,
     ConvexPolygon,
@@ -27,27 +28,12 @@ from tarnwick import (
     Sphere,
 )
 
-# Interpreters without exception notes attach none.
-HAS_NOTES = hasattr(BaseException, "add_note")
-
-
-def notes(exc):
-    return getattr(exc, "__notes__", [])
-
 INF = float("inf")
 NAN = float("nan")
 
 
-def f32(x):
-    return float(np.float32(x))
-
-
 def v(obj):
     return np.array([obj.x, obj.y, obj.z], dtype=float)
-
-
-def state_of(obj):
-    return pickle.loads(obj.__getnewargs_ex__()[1]["__pickle_state__"])
 
 
 def raises_internal(fn, *args):

@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 from scipy import integrate
 
+from tests.helpers import HAS_NOTES, f32, notes
 from tarnwick import (
     CubicBezier,
     Cuboid,
@@ -25,19 +26,8 @@ from tarnwick import (
     Vec3,
 )
 
-# Interpreters without exception notes attach none.
-HAS_NOTES = hasattr(BaseException, "add_note")
-
-
-def notes(exc):
-    return getattr(exc, "__notes__", [])
-
 INF = float("inf")
 NAN = float("nan")
-
-
-def f32(x):
-    return float(np.float32(x))
 
 
 def v(obj):
