@@ -27,7 +27,6 @@ struct Traits {
   using Data = Collider;
   static constexpr ClassId kId = ClassId::Collider;
   static constexpr const char* kName = "Collider";
-  static std::string encode(const Data& c) { return collision::encode_state(c); }
   static std::optional<std::string> decode(std::string_view state, Data* out) {
     return collision::decode_state(state, out);
   }

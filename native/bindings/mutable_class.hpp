@@ -2,9 +2,8 @@
 // its access flag, construction empty or from a pickle state (the only constructor argument), pickling
 // under shared access, deallocation and type creation. A class file supplies a small traits struct
 //   using Data = ...;  static constexpr ClassId kId;  static constexpr const char* kName;
-//   static std::string encode(const Data&);
 //   static std::optional<std::string> decode(std::string_view state, Data* out);  // the failure description
-// and keeps only its own methods.
+// and keeps only its own methods; the state is written by the record's own `encode_state(data, buffer)`.
 #pragma once
 #include <string>
 #include <utility>
@@ -56,10 +55,7 @@ struct MutableClass {
   }
   using Ctor = Constructor<&new_sig, &from_bound>;
 
-  static PyObject* state_bytes(const Data& d) {
-    const std::string s = T::encode(d);
-    return PyBytes_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-  }
+  static PyObject* state_bytes(const Data& d) { return state_bytes_of(d); }
   static inline Sig s_getnewargs{kName, "__getnewargs_ex__", {}};
   static PyObject* getnewargs(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
     SharedAccess access(me(self).flag);

@@ -103,10 +103,7 @@ struct RecordProtocol : BoxedClass<typename T::Record> {
   }
   using Ctor = Constructor<&T::ctor_sig, &from_bound>;
 
-  static PyObject* state_bytes(const Record& r) {
-    const std::string s = encode_state(r);
-    return PyBytes_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-  }
+  static PyObject* state_bytes(const Record& r) { return state_bytes_of(r); }
   static inline Sig s_getnewargs{kName, "__getnewargs_ex__", {}};
   static PyObject* getnewargs(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
     if (!parse(s_getnewargs, args, nargs, kw)) return nullptr;

@@ -25,7 +25,6 @@ struct Traits {
   using Data = SpheresSoA;
   static constexpr ClassId kId = ClassId::SphereCollection;
   static constexpr const char* kName = "SphereCollection";
-  static std::string encode(const Data& d) { return collision::encode_state(d); }
   static std::optional<std::string> decode(std::string_view state, Data* out) {
     return collision::decode_state(state, out);
   }

@@ -62,9 +62,7 @@ void write_record(StateWriter& w, const ConvexPolygon& r) {
   w.end_list();
   write_pairs(w, "edge_normals_2d", d.edge_normals_2d);
   w.key("edge_offsets_2d");
-  w.begin_list();
-  for (float f : d.edge_offsets_2d) w.f32(f);
-  w.end_list();
+  w.f32_list(d.edge_offsets_2d.data(), d.edge_offsets_2d.size());
   w.key("bounding_radius");
   w.f32(d.bounding_radius);
   w.end_record();
@@ -89,13 +87,7 @@ void read_record(Node n, ConvexPolygon* out) {
         break;
       }
       case 6: d.edge_normals_2d = read_pairs(v); break;
-      case 7: {
-        const persistence::Sequence items = persistence::read_list(v);
-        d.edge_offsets_2d.clear();
-        d.edge_offsets_2d.reserve(items.size());
-        for (Node item : items) d.edge_offsets_2d.push_back(persistence::read_f32(item));
-        break;
-      }
+      case 7: d.edge_offsets_2d = persistence::read_f32_list(v); break;
       case 8: d.bounding_radius = persistence::read_f32(v); break;
     }
   });

@@ -28,6 +28,12 @@ std::string encode_state(const T& r) {
   write_record(w, r);
   return w.finish();
 }
+template <class T>
+void encode_state(const T& r, persistence::StateBuffer& out) {
+  persistence::StateWriter w(out);
+  write_record(w, r);
+  w.finish();
+}
 // nullopt with *out filled, or the failure description.
 template <class T>
 std::optional<std::string> decode_state(std::string_view bytes, T* out) {

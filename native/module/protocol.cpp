@@ -45,6 +45,22 @@ PyObject* encode_doubles_state(const double* v, std::size_t n) {
   return bytes;
 }
 
+char* BytesStateBuffer::grow(std::size_t capacity) {
+  if (capacity > static_cast<std::size_t>(PY_SSIZE_T_MAX)) throw std::bad_alloc();
+  const auto size = static_cast<Py_ssize_t>(capacity);
+  if (!bytes_) {
+    bytes_ = Ref(PyBytes_FromStringAndSize(nullptr, size));
+  } else {
+    // Resizing needs the only reference; on failure it releases the object and sets MemoryError.
+    PyObject* resized = bytes_.release();
+    if (_PyBytes_Resize(&resized, size) == 0) bytes_ = Ref(resized);
+  }
+  if (!bytes_) throw std::bad_alloc();
+  return PyBytes_AS_STRING(bytes_.get());
+}
+
+void BytesStateBuffer::trim(std::size_t size) { grow(size); }
+
 PyObject* raise_decode_failed(const std::string& description) {
   return raise_value_error("pickle decode failed: ", description);
 }

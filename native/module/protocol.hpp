@@ -2,8 +2,10 @@
 // encoding of states with their documented failure messages.
 #pragma once
 #include "module/ref.hpp"
+#include "persistence/state_writer.hpp"
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,33 @@ PyObject* encode_doubles_state(const double* v, std::size_t n);
 // Reads such a state (the canonical form directly, anything else through the general reader). On failure
 // raises ValueError "pickle decode failed: ..." and returns false.
 bool decode_doubles_state(std::string_view state, std::size_t n, const char* expectation, double* out);
+
+// A state written straight into the bytes object that Python receives: grown in place as the writer
+// asks for room (a large one is never copied), trimmed to size at the end.
+class BytesStateBuffer final : public persistence::StateBuffer {
+ public:
+  char* grow(std::size_t capacity) override;
+  void trim(std::size_t size) override;
+  // The finished state (new reference), or nullptr with MemoryError set if writing failed.
+  PyObject* release() { return bytes_.release(); }
+
+ private:
+  Ref bytes_;
+};
+
+// Encodes a record with its own `encode_state(record, buffer)` into a new bytes object; nullptr with
+// MemoryError set when the memory is not there.
+template <class Record>
+PyObject* state_bytes_of(const Record& r) {
+  BytesStateBuffer out;
+  try {
+    encode_state(r, out);
+  } catch (const std::bad_alloc&) {
+    if (!PyErr_Occurred()) PyErr_NoMemory();
+    return nullptr;
+  }
+  return out.release();
+}
 
 PyObject* raise_decode_failed(const std::string& description);
 PyObject* raise_encode_failed(const std::string& description);

@@ -1,6 +1,9 @@
 #include "persistence/pickle_document.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
 
 namespace tarnwick::persistence {
 namespace {
@@ -8,6 +11,25 @@ namespace {
 // iterative, so the limit only bounds the work, never the C stack.
 constexpr std::size_t kMaxDepth = 4096;  // also named in the failure text below
 }  // namespace
+
+void PackedReals::push(double v) {
+  if (!wide_) {
+    // Finite doubles beyond the float range have no float to compare with (and converting them
+    // would be undefined); everything else narrows, and keeps its place only if it widens back to
+    // the same bits (which also keeps -0.0 and NaN payloads apart).
+    if (!(std::isfinite(v) && std::fabs(v) > FLT_MAX)) {
+      const float f = static_cast<float>(v);
+      if (std::bit_cast<std::uint64_t>(static_cast<double>(f)) == std::bit_cast<std::uint64_t>(v)) {
+        narrow_values_.push_back(f);
+        return;
+      }
+    }
+    wide_values_.assign(narrow_values_.begin(), narrow_values_.end());
+    narrow_values_ = {};
+    wide_ = true;
+  }
+  wide_values_.push_back(v);
+}
 
 std::optional<std::string> Document::check_tree(std::uint64_t weight_limit) const {
   enum : std::uint8_t { kUnseen, kOnPath, kDone };
@@ -40,6 +62,12 @@ std::optional<std::string> Document::check_tree(std::uint64_t weight_limit) cons
       return nullptr;
     }
     if (path.size() == kMaxDepth) return "invalid value: nesting deeper than 4096 levels";
+    if (const PackedReals* packed = packed_of(id)) {  // a leaf list: the list plus one per element
+      state[id] = kDone;
+      weight[id] = std::min<std::uint64_t>(1 + packed->size(), weight_limit + 1);
+      credit(weight[id]);
+      return nullptr;
+    }
     state[id] = kOnPath;
     path.push_back({id, 0, 1});
     return nullptr;

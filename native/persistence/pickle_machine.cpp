@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <unordered_map>
 
 #include "persistence/big_integer.hpp"
+#include "persistence/byte_order.hpp"
 #include "persistence/pickle_document.hpp"
 #include "persistence/pickle_literals.hpp"
 #include "persistence/utf8.hpp"
@@ -30,6 +33,8 @@ class Reader {
 
   std::size_t offset() const { return pos_; }
   bool at_end() const { return pos_ == input_.size(); }
+  std::string_view remaining() const { return input_.substr(pos_); }
+  void skip(std::size_t n) { take(n); }
   void require(std::uint64_t n) const {
     if (n > input_.size() - pos_) fail_eof(input_.size());
   }
@@ -197,7 +202,14 @@ class PickleMachine {
 
   // --- values ---
   Kind kind_of(NodeId id) const { return doc_.slots_[id].kind; }
-  Items& children_of(NodeId id) { return doc_.children_[doc_.slots_[id].children]; }
+  // Every generic use of a container sees boxed items: an unboxed list is boxed on first such use
+  // (only inputs that mix its float batches with other operations ever pay for this).
+  Items& children_of(NodeId id) {
+    if (doc_.slots_[id].packed != 0) box_packed(id);
+    return doc_.children_[doc_.slots_[id].children];
+  }
+  void box_packed(NodeId list);
+  bool append_float_batch();
   std::string_view text_of(NodeId id) const {
     const Document::Span span = doc_.slots_[id].text;
     return std::string_view(doc_.text_).substr(span.offset, span.length);
@@ -354,7 +366,9 @@ bool PickleMachine::step(std::uint8_t opcode) {
     case Op::Proto: in_.byte(); break;
     case Op::Frame: in_.require(in_.unsigned_le(8)); break;
     case Op::Stop: finish(); return false;
-    case Op::Mark: marks_.push_back(stack_.size()); break;
+    case Op::Mark:
+      if (!append_float_batch()) marks_.push_back(stack_.size());
+      break;
     case Op::Pop: pop_value_or_mark(); break;
     case Op::PopMark: pop_mark(); break;
     case Op::Dup: push(top()); break;
@@ -505,6 +519,50 @@ NodeId PickleMachine::make_integer(std::string_view twos_complement) {
   const std::string_view trimmed = trim_twos_complement(twos_complement);
   if (trimmed.size() > kMaxIntegerBytes) fail("invalid value: integer wider than 16384 bits");
   return make_text(Kind::BigInt, trimmed);
+}
+
+// MARK, BINFLOAT x k, APPENDS onto a list that holds nothing but such batches appends the k values
+// unboxed. Whenever the bytes after the MARK are not exactly that, or the stack top is not such a
+// list, nothing is consumed and the MARK runs as usual; where the pattern holds, the usual opcodes
+// could not have failed either, so the result and every error stay the same.
+bool PickleMachine::append_float_batch() {
+  constexpr char kBinFloat = static_cast<char>(Op::BinFloat);
+  constexpr char kAppends = static_cast<char>(Op::Appends);
+  constexpr std::size_t kWidth = 9;
+  if (stack_.size() <= fence()) return false;
+  const NodeId list = stack_.back();
+  Slot& slot = doc_.slots_[list];
+  if (slot.kind != Kind::List) return false;
+  if (slot.packed == 0 && !doc_.children_[slot.children].empty()) return false;
+  const std::string_view rest = in_.remaining();
+  std::size_t count = 0;
+  while (rest.size() >= kWidth * (count + 1) && rest[kWidth * count] == kBinFloat) ++count;
+  if (rest.size() <= kWidth * count || rest[kWidth * count] != kAppends) return false;
+  if (slot.packed == 0) {
+    if (doc_.packed_.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
+    doc_.packed_.emplace_back();
+    slot.packed = static_cast<std::uint32_t>(doc_.packed_.size());
+  }
+  PackedReals& values = doc_.packed_[slot.packed - 1];
+  const char* p = rest.data();
+  for (std::size_t i = 0; i < count; ++i, p += kWidth) {
+    std::uint64_t bits;
+    std::memcpy(&bits, p + 1, sizeof bits);
+    values.push(std::bit_cast<double>(big_endian64(bits)));
+  }
+  in_.skip(kWidth * count + 1);
+  return true;
+}
+
+void PickleMachine::box_packed(NodeId list) {
+  const std::uint32_t index = doc_.slots_[list].packed - 1;
+  doc_.slots_[list].packed = 0;
+  PackedReals values = std::move(doc_.packed_[index]);
+  doc_.packed_[index] = PackedReals{};
+  Items items;
+  items.reserve(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) items.push_back(make_float(values.at(i)));
+  doc_.children_[doc_.slots_[list].children] = std::move(items);
 }
 
 // POP also discards a mark sitting on top of the stack, as Python's unpickler does.

@@ -107,6 +107,15 @@ bool read_bool(Node n) {
   return n.boolean();
 }
 
+std::vector<float> read_f32_list(Node n) {
+  const Sequence seq = read_list(n);
+  if (const std::vector<float>* narrow = n.narrow_reals()) return *narrow;
+  std::vector<float> out;
+  out.reserve(seq.size());
+  for (Node item : seq) out.push_back(read_f32(item));
+  return out;
+}
+
 Sequence read_list(Node n) {
   if (!n.is_sequence()) fail_invalid_type(n, "a sequence");
   return Sequence(n);

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "persistence/pickle_document.hpp"
 
@@ -89,6 +90,10 @@ template <class F>
 void read_list(Node n, F&& each) {
   for (Node item : read_list(n)) each(item);
 }
+
+// A variable-length list of single-precision values, each read as read_f32 reads it (a list the
+// state writer wrote arrives unboxed and is copied as it is).
+std::vector<float> read_f32_list(Node n);
 
 // A fixed-arity field: any sequence kind with at least `count` elements, the rest ignored.
 // Elements are read in order, so a bad element is reported before a missing one.

@@ -1,10 +1,12 @@
 // The pickle machine (stage 1 of state reading) against Python's own pickler as the oracle, its
 // failure texts, and hostile inputs.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "check.hpp"
+#include "persistence/pickle_document.hpp"
 #include "pickle_test_support.hpp"
 
 using pickle_test::from_hex;
@@ -418,6 +420,91 @@ void every_prefix_of_a_valid_state_fails_with_eof() {
   }
 }
 
+// Lists filled by batches of BINFLOAT are kept unboxed; every way a program can use such a list must
+// read exactly as if each value had been boxed.
+std::string binfloat(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  std::string out = "G";
+  for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((bits >> shift) & 0xFF);
+  return out;
+}
+
+// Unboxed values come back bit for bit: -0.0, NaN payloads single precision cannot hold, subnormals of
+// both widths, and doubles beyond the float range (which widen the list rather than round).
+void unboxed_values_keep_their_bits() {
+  const std::uint64_t bits[] = {0x8000000000000000ull, 0x7ff8000000000000ull, 0xfff8000020000000ull,
+                                0x7ff8000000000001ull, 0x36a0000000000000ull, 0x0000000000000001ull,
+                                0x47efffffe0000000ull, 0x47efffffe0000001ull, 0x7ff0000000000000ull};
+  for (std::size_t widen_at = 0; widen_at <= std::size(bits); ++widen_at) {
+    tarnwick::persistence::PackedReals values;
+    std::vector<std::uint64_t> pushed;
+    for (std::size_t i = 0; i < std::size(bits); ++i) {
+      // 0.5 first keeps the list narrow up to the value under test.
+      const std::uint64_t b = i < widen_at ? 0x3fe0000000000000ull : bits[i];
+      double v;
+      std::memcpy(&v, &b, sizeof v);
+      values.push(v);
+      pushed.push_back(b);
+    }
+    for (std::size_t i = 0; i < pushed.size(); ++i) {
+      const double v = values.at(i);
+      std::uint64_t b;
+      std::memcpy(&b, &v, sizeof b);
+      CHECK_EQ(b, pushed[i]);
+    }
+  }
+}
+
+void unboxed_float_lists_read_like_boxed_ones() {
+  // pickle.dumps([x, x, V, [2.0] * 3], 3) with x = [1.5, 2.5] and V = [1.5, -0.0, 0.1, inf, 1e300,
+  // 5e-324, 1e-45, 3.4028234663852886e38]: memo-shared lists, values single precision holds exactly
+  // (the float maximum, the smallest float subnormal) and values that widen the list.
+  CHECK_STR(render(from_hex("80035d7100285d710128473ff80000000000004740040000000000006568015d710228473ff800000000"
+                            "0000478000000000000000473fb999999999999a477ff0000000000000477e37e43c8800759c47000000"
+                            "0000000001473696d601ad376ab94747efffffe0000000655d71032847400000000000000047400000"
+                            "000000000047400000000000000065652e")),
+            "[[1.5, 2.5], [1.5, 2.5], [1.5, -0.0, 0.1, inf, 1e+300, 5e-324, 1e-45, 3.4028234663852886e+38], "
+            "[2.0, 2.0, 2.0]]");
+  // pickle.dumps([{1.5, 2.5}, frozenset({0.5})], 3): set() called on an unboxed list.
+  CHECK_STR(render(from_hex("80035d710028636275696c74696e730a7365740a71015d710228473ff8000000000000474004000000"
+                            "00000065857103527104636275696c74696e730a66726f7a656e7365740a71055d7106473fe00000"
+                            "0000000061857107527108652e")),
+            "[{1.5, 2.5}, frozenset({0.5})]");
+  // pickle.dumps([1.5, 2, 2.5], 3): a batch that is not floats only.
+  CHECK_STR(render(from_hex("80035d710028473ff80000000000004b02474004000000000000652e")), "[1.5, 2, 2.5]");
+
+  // Three batches as the state writer and Python's pickler cut them, the last value widening the list
+  // after 2500 narrow ones; then the same list with an APPEND after its batches, and with an empty batch.
+  std::string batches = "\x80\x03](";
+  std::string expected = "[";
+  for (int i = 0; i < 2501; ++i) {
+    const double v = i < 2500 ? i + 0.25 : 0.1;
+    batches += binfloat(v);
+    if (i % 1000 == 999) batches += "e(";
+    expected += (i == 0 ? "" : ", ") + (i < 2500 ? std::to_string(i) + ".25" : "0.1"s);
+  }
+  batches += "e";
+  CHECK_STR(render(batches + "."), expected + "]");
+  CHECK_STR(render(batches + "K\x05" "a."), expected + ", 5]");
+  CHECK_STR(render(batches + "(e."), expected + "]");
+  CHECK_STR(render("](" + binfloat(0.5) + "eK\x01" "a(" + binfloat(0.25) + "e."), "[0.5, 1, 0.25]");
+
+  // Cut anywhere, a batch fails as the boxed reading does: EOF where the bytes end.
+  const std::string program = "\x80\x03](" + binfloat(0.5) + binfloat(0.1) + "e(" + binfloat(2.0) + "e.";
+  for (std::size_t n = 0; n < program.size(); ++n) {
+    CHECK_STR(render(program.substr(0, n)), eval_error(n, "EOF while parsing"));
+  }
+  // A batch whose list is not on top, or not a list.
+  CHECK_STR(render("(" + binfloat(0.5) + "e."), eval_error(10, "pickle stack underflow"));
+  CHECK_STR(render(")(" + binfloat(0.5) + "e."), eval_error(11, "invalid stack top, expected list, got tuple"));
+  // The depth limit counts an unboxed list like any other.
+  CHECK_STR(render(std::string(4096, ']') + "(" + binfloat(0.5) + "e" + std::string(4095, 'a') + ".").substr(0, 4),
+            "[[[[");
+  CHECK_STR(render(std::string(4097, ']') + "(" + binfloat(0.5) + "e" + std::string(4096, 'a') + "."),
+            eval_error(8204, "invalid value: nesting deeper than 4096 levels"));
+}
+
 std::string nested_lists(std::size_t depth) {
   return std::string(depth, ']') + std::string(depth - 1, 'a') + ".";
 }
@@ -476,6 +563,8 @@ int main() {
   integer_width_limit();
   every_prefix_of_a_valid_state_fails_with_eof();
   nesting_depth_is_limited_without_recursion();
+  unboxed_values_keep_their_bits();
+  unboxed_float_lists_read_like_boxed_ones();
   shared_reference_expansion_is_bounded();
   corrupted_states_never_fault();
   CHECK_MAIN_RETURN();

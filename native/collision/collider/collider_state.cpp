@@ -50,8 +50,7 @@ void read_list(Node n, std::vector<T>* out) {
 
 }  // namespace
 
-std::string encode_state(const Collider& c) {
-  StateWriter w;
+void write_collider(StateWriter& w, const Collider& c) {
   w.begin_record();
   write_list(w, "capsules", c.capsules.items);
   write_list(w, "cuboids", c.cuboids.items);
@@ -67,7 +66,18 @@ std::string encode_state(const Collider& c) {
   write_list(w, "segments", c.segments.items);
   write_list(w, "pointclouds", c.pointclouds.items);
   w.end_record();
+}
+
+std::string encode_state(const Collider& c) {
+  StateWriter w;
+  write_collider(w, c);
   return w.finish();
+}
+
+void encode_state(const Collider& c, persistence::StateBuffer& out) {
+  StateWriter w(out);
+  write_collider(w, c);
+  w.finish();
 }
 
 std::optional<std::string> decode_state(std::string_view bytes, Collider* out) {

@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "collision/collider/collider.hpp"
+#include "persistence/state_writer.hpp"
 
 namespace tarnwick::collision {
 
 std::string encode_state(const Collider& c);
+void encode_state(const Collider& c, persistence::StateBuffer& out);
 std::optional<std::string> decode_state(std::string_view bytes, Collider* out);
 
 }  // namespace tarnwick::collision

@@ -18,22 +18,13 @@ constexpr persistence::RecordLayout kHelperLayout{
 
 void write_floats(StateWriter& w, std::string_view key, const float* v, std::size_t n) {
   w.key(key);
-  w.begin_list();
-  for (std::size_t i = 0; i < n; ++i) w.f32(v[i]);
-  w.end_list();
-}
-
-std::vector<float> read_floats(Node n) {
-  const persistence::Sequence seq = persistence::read_list(n);
-  std::vector<float> out;
-  out.reserve(seq.size());
-  for (Node item : seq) out.push_back(persistence::read_f32(item));
-  return out;
+  w.f32_list(v, n);
 }
 
 }  // namespace
 
 void write_record(StateWriter& w, const SpheresSoA& s) {
+  w.expect_more(4 * StateWriter::kFloatBytes * s.stride());
   w.begin_record();
   write_floats(w, "x", s.x(), s.stride());
   write_floats(w, "y", s.y(), s.stride());
@@ -49,7 +40,7 @@ void read_record(Node n, SpheresSoA* out) {
   std::uint64_t len = 0;
   persistence::read_record(n, kHelperLayout, [&](std::size_t field, Node v) {
     if (field < 4)
-      c[field] = read_floats(v);
+      c[field] = persistence::read_f32_list(v);
     else
       len = persistence::read_count(v);
   });

@@ -28,11 +28,7 @@ constexpr RecordLayout kCloudLayout = layout("Pointcloud", "struct Pointcloud wi
 constexpr RecordLayout kCaptLayout = layout("CaptData", "struct CaptData with 6 elements", kCaptFields);
 constexpr RecordLayout kAabbLayout = layout("AabbData", "struct AabbData with 2 elements", kAabbFields);
 
-void write_float_list(StateWriter& w, const float* v, std::size_t n) {
-  w.begin_list();
-  for (std::size_t i = 0; i < n; ++i) w.f32(v[i]);
-  w.end_list();
-}
+void write_float_list(StateWriter& w, const float* v, std::size_t n) { w.f32_list(v, n); }
 void write_corner(StateWriter& w, std::string_view key, Vec3f v) {
   w.key(key);
   const float c[3] = {v.x, v.y, v.z};
@@ -40,6 +36,9 @@ void write_corner(StateWriter& w, std::string_view key, Vec3f v) {
 }
 
 void write_capt(StateWriter& w, const Capt& t) {
+  std::size_t floats = t.tests.size() + 6 * t.aabbs.size();
+  for (const AlignedFloats& a : t.afforded) floats += a.size();
+  w.expect_more(StateWriter::kFloatBytes * floats + 5 * t.starts.size());
   w.begin_record();
   w.key("tests");
   write_float_list(w, t.tests.data(), t.tests.size());
@@ -67,14 +66,6 @@ void write_capt(StateWriter& w, const Capt& t) {
   w.end_record();
 }
 
-std::vector<float> read_floats(Node n) {
-  const persistence::Sequence seq = persistence::read_list(n);
-  std::vector<float> out;
-  out.reserve(seq.size());
-  for (Node item : seq) out.push_back(persistence::read_f32(item));
-  return out;
-}
-
 Vec3f read_corner(Node n) {
   float v[3];
   persistence::read_f32_tuple(n, 3, "an array of length 3", v);
@@ -86,7 +77,7 @@ Capt read_capt(Node n) {
   std::vector<std::vector<float>> afforded;
   persistence::read_record(n, kCaptLayout, [&](std::size_t field, Node v) {
     switch (field) {
-      case 0: t.tests = read_floats(v); break;
+      case 0: t.tests = persistence::read_f32_list(v); break;
       case 1:
         persistence::read_list(v, [&](Node item) {
           Aabb b{};
@@ -97,7 +88,7 @@ Capt read_capt(Node n) {
         });
         break;
       case 2: persistence::read_list(v, [&](Node item) { t.starts.push_back(persistence::read_u32(item)); }); break;
-      case 3: persistence::read_list(v, [&](Node item) { afforded.push_back(read_floats(item)); }); break;
+      case 3: persistence::read_list(v, [&](Node item) { afforded.push_back(persistence::read_f32_list(item)); }); break;
       case 4: t.r_point = persistence::read_f32(v); break;
       case 5: t.lanes_log2 = persistence::read_u32(v); break;
     }
