@@ -236,3 +236,33 @@ def test_quoted_text_literals(line, found):
 def test_malformed_text_literals(line):
     msg = decode_error(text_literal_state(line))
     assert msg.startswith("eval error at offset 1: literal is invalid: "), msg
+
+
+def test_large_states_read_the_same_whichever_way_they_were_written():
+    """Float lists written in batches are read unboxed; Python's own pickler (memo puts, frames, other
+    protocols, text floats in protocol 0) and values single precision cannot hold must read exactly as the
+    boxed reading does."""
+    import numpy as np
+
+    from tarnwick import Pointcloud, SphereCollection, Sphere
+
+    rng = np.random.default_rng(7)
+    cloud = Pointcloud(rng.random((2500, 3)).tolist(), r_range=(0.0, 0.05), point_radius=0.01)
+    spheres = SphereCollection()
+    for c, r in zip(rng.random((2100, 3)).tolist(), rng.random(2100).tolist()):
+        spheres.push(Sphere(center=c, radius=r))
+    for obj in (cloud, spheres):
+        cls = type(obj)
+        state = obj.__getnewargs_ex__()[1]["__pickle_state__"]
+        plain = pickle.loads(state)
+        for proto in PROTOCOLS:
+            again = cls(__pickle_state__=pickle.dumps(plain, protocol=proto))
+            assert again.__getnewargs_ex__()[1]["__pickle_state__"] == state
+    # Doubles that need rounding (0.1) make a list wide; each value then rounds as a lone value does.
+    plain = pickle.loads(spheres.__getnewargs_ex__()[1]["__pickle_state__"])
+    plain["x"] = [x + 0.1 for x in plain["x"]]
+    wide = SphereCollection(__pickle_state__=pickle.dumps(plain, protocol=3))
+    text = SphereCollection(__pickle_state__=pickle.dumps(plain, protocol=0))
+    assert wide.__getnewargs_ex__() == text.__getnewargs_ex__()
+    assert [s.center.x for s in (wide[0], wide[2099])] == [
+        float(np.float32(plain["x"][0])), float(np.float32(plain["x"][2099]))]
