@@ -65,6 +65,8 @@ bool read_spheres(PyObject* centers_obj, PyObject* radii_obj, Spheres* out) {
     return false;
   }
   if (centers.ndim != 2 || centers.dims[1] != 3) return fail_value("centers must be (N, 3)", "centers");
+  // NumPy would read None as NaN; it is no number.
+  if (radii_obj == Py_None) return fail_value("radii must be a number or (N,)", "radii");
   FloatArray radii;
   if (!float_array(radii_obj, &radii)) {
     note_while_processing("radii");
