@@ -4,6 +4,7 @@
 // sphere collection and the collider.
 #include "bindings/bulk_queries.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -41,14 +42,25 @@ class ReleasedGil {
   PyThreadState* state_;
 };
 
-// The converted arguments: x, y, z and r of n spheres one after another in `values`.
+// The converted arguments: x, y, z and r of n spheres one after another; a planner's few dozen spheres
+// fit the inline buffer.
 struct Spheres {
+  static constexpr std::size_t kInline = 64;
   std::size_t n = 0;
-  std::vector<float> values;
-  SphereBatch batch() const {
-    const float* v = values.data();
-    return SphereBatch{v, v + n, v + 2 * n, v + 3 * n};
+  float* values = nullptr;
+  float inline_values[4 * kInline];
+  std::vector<float> heap;
+
+  void allocate(std::size_t count) {
+    n = count;
+    if (count <= kInline) {
+      values = inline_values;
+    } else {
+      heap.resize(4 * count);
+      values = heap.data();
+    }
   }
+  SphereBatch batch() const { return SphereBatch{values, values + n, values + 2 * n, values + 3 * n}; }
 };
 
 bool fail_value(const char* message, const char* param) {
@@ -67,33 +79,30 @@ bool read_spheres(PyObject* centers_obj, PyObject* radii_obj, Spheres* out) {
   if (centers.ndim != 2 || centers.dims[1] != 3) return fail_value("centers must be (N, 3)", "centers");
   // NumPy would read None as NaN; it is no number.
   if (radii_obj == Py_None) return fail_value("radii must be a number or (N,)", "radii");
-  FloatArray radii;
-  if (!float_array(radii_obj, &radii)) {
-    note_while_processing("radii");
-    return false;
-  }
   const auto n = static_cast<std::size_t>(centers.dims[0]);
-  if (!(radii.ndim == 0 || (radii.ndim == 1 && radii.dims[0] == centers.dims[0])))
-    return fail_value("radii must be a number or (N,)", "radii");
-
-  out->n = n;
-  out->values.resize(4 * n);
-  float* x = out->values.data();
-  float* y = x + n;
-  float* z = y + n;
-  float* r = z + n;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto row = static_cast<Py_ssize_t>(i);
-    x[i] = centers.narrowed(row, 0);
-    y[i] = centers.narrowed(row, 1);
-    z[i] = centers.narrowed(row, 2);
-  }
-  if (radii.ndim == 0) {
-    const float all = radii.narrowed(0);
-    for (std::size_t i = 0; i < n; ++i) r[i] = all;
+  float all_radii = 0.0f;
+  FloatArray radii;
+  if (PyFloat_CheckExact(radii_obj)) {
+    all_radii = static_cast<float>(PyFloat_AS_DOUBLE(radii_obj));
   } else {
-    for (std::size_t i = 0; i < n; ++i) r[i] = radii.narrowed(static_cast<Py_ssize_t>(i));
+    if (!float_array(radii_obj, &radii)) {
+      note_while_processing("radii");
+      return false;
+    }
+    if (radii.ndim == 0)
+      all_radii = radii.narrowed(0);
+    else if (radii.ndim != 1 || radii.dims[0] != centers.dims[0])
+      return fail_value("radii must be a number or (N,)", "radii");
   }
+
+  // No Python code runs from here on.
+  out->allocate(n);
+  for (int axis = 0; axis < 3; ++axis) centers.narrow_column(axis, n, out->values + axis * n);
+  float* r = out->values + 3 * n;
+  if (radii.ndim == 1)
+    radii.narrow_column(0, n, r);
+  else
+    std::fill(r, r + n, all_radii);
   return true;
 }
 
@@ -111,7 +120,8 @@ PyObject* run_collides_spheres(Sig& sig, const BulkKernel& kernel, PyObject* con
   unsigned char* out = nullptr;
   Ref result(numpy_bools(spheres.n, &out));
   if (!result) return nullptr;
-  const unsigned workers = resolve_workers(requested);
+  // The processor count is read only when more than one worker is asked for.
+  const unsigned workers = requested == 1 ? 1 : resolve_workers(requested);
   const SphereBatch batch = spheres.batch();
   for (std::size_t begin = 0; begin < spheres.n; begin += kSlice) {
     const std::size_t end = std::min(spheres.n, begin + kSlice);

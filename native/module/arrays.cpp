@@ -153,6 +153,23 @@ float FloatArray::narrowed(Py_ssize_t i, Py_ssize_t j) const {
   return static_cast<float>(v);
 }
 
+template <class T>
+static void narrow_strided(const char* p, Py_ssize_t stride, std::size_t n, float* out) {
+  for (std::size_t i = 0; i < n; ++i, p += stride) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    out[i] = static_cast<float>(v);
+  }
+}
+
+void FloatArray::narrow_column(Py_ssize_t j, std::size_t n, float* out) const {
+  const char* p = data + (ndim > 1 ? j * strides[1] : 0);
+  if (single)
+    narrow_strided<float>(p, strides[0], n, out);
+  else
+    narrow_strided<double>(p, strides[0], n, out);
+}
+
 PyObject* numpy_bools(std::size_t n, unsigned char** data) {
   if (!numpy_ready()) return nullptr;
   npy_intp dims[1] = {static_cast<npy_intp>(n)};

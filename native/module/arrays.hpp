@@ -35,6 +35,8 @@ struct FloatArray {
 
   // Element (i, j) (j ignored for one dimension) narrowed to single precision like every shape argument.
   float narrowed(Py_ssize_t i, Py_ssize_t j = 0) const;
+  // out[i] = narrowed(i, j) for i in [0, n).
+  void narrow_column(Py_ssize_t j, std::size_t n, float* out) const;
 };
 bool float_array(PyObject* obj, FloatArray* out);
 
