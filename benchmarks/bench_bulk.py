@@ -1,7 +1,8 @@
 """Bulk sphere queries from NumPy: a robot arm of spheres against a scanned table scene and a collider.
 
 Run after `pip install '.[bench]'`:  python benchmarks/bench_bulk.py [--configs 10000] [--repeat 3]
-(the native comparison rows appear when benchmarks/native is built into build/bench, see its CMakeLists.txt)
+(the native comparison rows appear when benchmarks/native is built, see its CMakeLists.txt: give the
+program with --native, or it is looked for in build/bench-native and build/bench)
 
 The scene: a synthetic depth scan (one camera, rays against a floor, walls, a table with legs and a few
 objects on it) of 10^4, 5*10^4 and 2*10^5 points, point radius 0.005, each cloud built with the explicit
@@ -195,10 +196,13 @@ def fcl_answers(manager, centers, radii):
 
 # ---- native rows ----------------------------------------------------------------------------------------
 
-def native_rows(points, centers, radii):
-    exe = ROOT / "build" / "bench" / "bench_bulk"
-    if not exe.exists():
-        return None
+def native_rows(exe, points, centers, radii):
+    if exe is None:
+        found = [p for p in (ROOT / "build" / "bench-native" / "bench_bulk", ROOT / "build" / "bench" / "bench_bulk")
+                 if p.exists()]
+        if not found:
+            return None
+        exe = found[0]
     with tempfile.TemporaryDirectory() as d:
         paths = [pathlib.Path(d) / n for n in ("points.f32", "centers.f32", "radii.f32")]
         points.astype(np.float32).tofile(paths[0])
@@ -214,6 +218,7 @@ def main():
     ap.add_argument("--configs", type=int, default=10_000)
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--sizes", type=int, nargs="*", default=[10_000, 50_000, 200_000])
+    ap.add_argument("--native", type=pathlib.Path, default=None, help="the bench_bulk program of benchmarks/native")
     args = ap.parse_args()
     rng = np.random.default_rng(19)
 
@@ -253,14 +258,18 @@ def main():
         print(f"  wall time workers=1 / -1        {wall_1 * 1e9:9.1f} / {t_par * 1e9:.1f} ns per sphere   "
               f"speed-up {wall_1 / t_par:5.2f}x")
         print(f"  cloud.any_collides_spheres      {t_any * 1e9:9.1f} ns per configuration")
-        native = native_rows(pts, arm, radii)
+        native = native_rows(args.native, pts, arm, radii)
         if native:
             n8, n8c = float(native["eight_lane_ns_per_sphere"]), float(native["eight_lane_ns_per_config"])
             n1 = float(native["single_ns_per_sphere"])
+            ne, na = float(native["bulk_each_ns_per_sphere"]), float(native["bulk_any_ns_per_config"])
             print(f"  native single query             {n1:9.1f} ns per sphere")
-            print(f"  native eight-lane query         {n8:9.1f} ns per sphere   bulk / native {t_bulk * 1e9 / n8:5.2f}x")
+            print(f"  native eight-lane query         {n8:9.1f} ns per sphere   collides_spheres / this {t_bulk * 1e9 / n8:5.2f}x")
             print(f"  native eight-lane, any          {n8c:9.1f} ns per configuration   "
-                  f"any_collides_spheres / native {t_any * 1e9 / n8c:5.2f}x")
+                  f"any_collides_spheres / this {t_any * 1e9 / n8c:5.2f}x")
+            print(f"  native bulk path, each          {ne:9.1f} ns per sphere   collides_spheres / this {t_bulk * 1e9 / ne:5.2f}x")
+            print(f"  native bulk path, any           {na:9.1f} ns per configuration   "
+                  f"any_collides_spheres / this {t_any * 1e9 / na:5.2f}x")
 
     members = random_collider(rng)
     col = tw.Collider.from_any(members)

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "collision/pointcloud/bulk_spheres.hpp"
 #include "collision/pointcloud/pointcloud.hpp"
 
 using namespace tarnwick::collision;
@@ -100,7 +101,20 @@ int main(int argc, char** argv) {
     }
     sink = hits;
   });
-  std::printf("single_ns_per_sphere=%.2f\neight_lane_ns_per_sphere=%.2f\neight_lane_ns_per_config=%.1f\n",
-              single / double(n), eight / double(n / 8 * 8), any / double(configs));
+  const SphereBatch batch{x.data(), y.data(), z.data(), r.data()};
+  std::vector<unsigned char> out(n);
+  const double bulk_each = best_ns(5, [&] {
+    cloud_collides_each(cloud, batch, 0, n, out.data());
+    sink = out[n / 2];
+  });
+  const double bulk_any = best_ns(5, [&] {
+    std::size_t hits = 0;
+    for (std::size_t k = 0; k < configs; ++k) hits += cloud_collides_any(cloud, batch, k * per, (k + 1) * per);
+    sink = hits;
+  });
+  std::printf("single_ns_per_sphere=%.2f\neight_lane_ns_per_sphere=%.2f\neight_lane_ns_per_config=%.1f\n"
+              "bulk_each_ns_per_sphere=%.2f\nbulk_any_ns_per_config=%.1f\n",
+              single / double(n), eight / double(n / 8 * 8), any / double(configs), bulk_each / double(n),
+              bulk_any / double(configs));
   return 0;
 }

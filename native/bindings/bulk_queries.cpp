@@ -1,19 +1,15 @@
 // The shared body of every bulk sphere query: argument conversion into single-precision arrays, the scan
 // with the GIL released and spread over the worker pool, signal checks between slices, and the result.
-// Also the receivers that need more than the per-sphere pair test: the point cloud's eight-lane path, the
-// sphere collection and the collider.
+// Also the receivers that need more than the per-sphere pair test: the point cloud, the sphere collection
+// and the collider.
 #include "bindings/bulk_queries.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <functional>
-#include <memory>
 
 #include "bindings/mutable_class.hpp"
 #include "bindings/sphere_collection.hpp"
 #include "collision/collider/collider.hpp"
-#include "collision/transform.hpp"
 #include "common/thread_pool.hpp"
 #include "module/access.hpp"
 #include "module/arrays.hpp"
@@ -159,84 +155,12 @@ PyObject* run_any_collides_spheres(Sig& sig, const BulkKernel& kernel, PyObject*
 }
 
 // ---- point cloud -----------------------------------------------------------------------------------------
-//
-// The eight-lane tree query rejects a lane by the box of its sphere against the leaf's box, where the
-// single query rejects by the clamped distance; at an exact contact the two can round differently. So the
-// eight-lane query serves as a filter run with every radius widened by a relative 2^-18 (plus 2^-70):
-// a lane the single query accepts then always passes the wider box test and the wider scan, so a group
-// the filter rejects holds no colliding sphere, and a group it accepts is answered sphere by sphere by
-// the single query itself. Lanes with a negative or non-finite radius or centre, where the box test is
-// no filter at all, make their group go sphere by sphere.
-
-namespace {
-
-using collision::Capt;
-using collision::Pointcloud;
-using collision::PointcloudData;
-using collision::Sphere;
-
-// A group of eight spheres in the cloud's own coordinates, widened for the filter; false when the group
-// must be answered sphere by sphere.
-bool widened_group(const PointcloudData& c, const SphereBatch& b, std::size_t at, float (&cx)[8], float (&cy)[8],
-                   float (&cz)[8], float (&r)[8]) {
-  const float r_point = c.capt().r_point;
-  for (int l = 0; l < 8; ++l) {
-    Sphere s = b.at(at + static_cast<std::size_t>(l));
-    if (c.inverse_transform) s = collision::transformed(s, *c.inverse_transform);
-    const float reach = s.radius + r_point;
-    if (!(std::isfinite(s.center.x) && std::isfinite(s.center.y) && std::isfinite(s.center.z) && s.radius >= 0.0f &&
-          std::isfinite(reach)))
-      return false;
-    cx[l] = s.center.x, cy[l] = s.center.y, cz[l] = s.center.z;
-    r[l] = s.radius + (reach * 0x1p-18f + 0x1p-70f);
-  }
-  return true;
-}
-
-// The eight-lane filter applies to trees padded for eight lanes whose point radius is finite and not negative.
-bool filter_applies(const PointcloudData& c) {
-  const Capt& t = c.capt();
-  return t.lanes_log2 >= 3 && std::isfinite(t.r_point) && t.r_point >= 0.0f;
-}
-
-// Group at `at` holds no colliding sphere for certain.
-bool group_misses(const PointcloudData& c, const SphereBatch& b, std::size_t at) {
-  float cx[8], cy[8], cz[8], r[8];
-  return widened_group(c, b, at, cx, cy, cz, r) && !collision::capt_collides8(c.capt(), cx, cy, cz, r);
-}
-
-}  // namespace
 
 void pointcloud_each(const void* rec, const SphereBatch& b, std::size_t begin, std::size_t end, unsigned char* out) {
-  const Pointcloud& cloud = *static_cast<const Pointcloud*>(rec);
-  const PointcloudData& c = *cloud;
-  std::size_t i = begin;
-  if (filter_applies(c)) {
-    for (; i + 8 <= end; i += 8) {
-      if (group_misses(c, b, i)) {
-        std::memset(out + i, 0, 8);
-        continue;
-      }
-      for (std::size_t k = i; k < i + 8; ++k) out[k] = collision::collides(b.at(k), cloud);
-    }
-  }
-  for (; i < end; ++i) out[i] = collision::collides(b.at(i), cloud);
+  collision::cloud_collides_each(*static_cast<const collision::Pointcloud*>(rec), b, begin, end, out);
 }
-
 bool pointcloud_any(const void* rec, const SphereBatch& b, std::size_t begin, std::size_t end) {
-  const Pointcloud& cloud = *static_cast<const Pointcloud*>(rec);
-  const PointcloudData& c = *cloud;
-  std::size_t i = begin;
-  if (filter_applies(c)) {
-    for (; i + 8 <= end; i += 8) {
-      if (group_misses(c, b, i)) continue;
-      for (std::size_t k = i; k < i + 8; ++k)
-        if (collision::collides(b.at(k), cloud)) return true;
-    }
-  }
-  for (; i < end; ++i)
-    if (collision::collides(b.at(i), cloud)) return true;
-  return false;
+  return collision::cloud_collides_any(*static_cast<const collision::Pointcloud*>(rec), b, begin, end);
 }
 
 // ---- sphere collection and collider ----------------------------------------------------------------------
@@ -244,6 +168,7 @@ bool pointcloud_any(const void* rec, const SphereBatch& b, std::size_t begin, st
 namespace {
 
 using collision::Collider;
+using collision::Sphere;
 using collision::SpheresSoA;
 
 // What SphereCollection.any_collides_sphere answers.

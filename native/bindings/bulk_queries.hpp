@@ -13,18 +13,13 @@
 #include <vector>
 
 #include "collision/any_shape.hpp"
+#include "collision/pointcloud/bulk_spheres.hpp"
 #include "module/types.hpp"
 
 namespace tarnwick::py {
 
 // The spheres of one call, one array per component.
-struct SphereBatch {
-  const float* x;
-  const float* y;
-  const float* z;
-  const float* r;
-  collision::Sphere at(std::size_t i) const { return collision::Sphere{vm::Vec3f{x[i], y[i], z[i]}, r[i]}; }
-};
+using collision::SphereBatch;
 
 // A receiver's answers over a range of spheres. Both functions run without the GIL.
 struct BulkKernel {
@@ -43,7 +38,7 @@ PyObject* run_any_collides_spheres(Sig& sig, const BulkKernel& kernel, PyObject*
                                    PyObject* kw);
 
 // The kernel of a shape: each sphere through the shape's own pair test (with its prefilter), exactly the
-// test `Sphere.collides` dispatches to. A point cloud answers `any` eight spheres per tree descent.
+// test `Sphere.collides` dispatches to. A point cloud asks its tree about eight spheres per descent first.
 template <class Record>
 struct ShapeKernel {
   static void each(const void* rec, const SphereBatch& b, std::size_t begin, std::size_t end, unsigned char* out) {
