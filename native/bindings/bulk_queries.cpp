@@ -23,6 +23,10 @@ constexpr std::size_t kReleaseGilFrom = 256;
 // Spheres per slice between two signal checks (the GIL is retaken for each check), and per pool task.
 constexpr std::size_t kSlice = std::size_t{1} << 16;
 constexpr std::size_t kTask = 2048;
+// kFirstWithGil: the first sphere is answered before the GIL is released and before any worker starts. A
+// receiver may build cached data on its first query (a collider's index over its sphere sets, built on
+// the first query after a change); that must happen on one thread, and while the GIL is held no other
+// thread can be querying the same receiver. Every later query only reads the cache.
 
 // The GIL released for one scope; retaken on every way out, exceptions included.
 class ReleasedGil {
@@ -119,7 +123,9 @@ PyObject* run_collides_spheres(Sig& sig, const BulkKernel& kernel, PyObject* con
   // The processor count is read only when more than one worker is asked for.
   const unsigned workers = requested == 1 ? 1 : resolve_workers(requested);
   const SphereBatch batch = spheres.batch();
-  for (std::size_t begin = 0; begin < spheres.n; begin += kSlice) {
+  if (spheres.n == 0) return result.release();
+  kernel.each(kernel.receiver, batch, 0, 1, out);  // see kFirstWithGil
+  for (std::size_t begin = 1; begin < spheres.n; begin += kSlice) {
     const std::size_t end = std::min(spheres.n, begin + kSlice);
     {
       ReleasedGil released(spheres.n >= kReleaseGilFrom);
@@ -141,7 +147,9 @@ PyObject* run_any_collides_spheres(Sig& sig, const BulkKernel& kernel, PyObject*
   Spheres spheres;
   if (!read_spheres(bound[0], bound[1], &spheres)) return nullptr;
   const SphereBatch batch = spheres.batch();
-  for (std::size_t begin = 0; begin < spheres.n; begin += kSlice) {
+  if (spheres.n == 0) Py_RETURN_FALSE;
+  if (kernel.any(kernel.receiver, batch, 0, 1)) Py_RETURN_TRUE;  // see kFirstWithGil
+  for (std::size_t begin = 1; begin < spheres.n; begin += kSlice) {
     const std::size_t end = std::min(spheres.n, begin + kSlice);
     bool hit;
     {
