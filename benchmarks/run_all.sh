@@ -16,6 +16,8 @@ for script in bench_import bench_vector_math bench_collision bench_collider benc
   echo "== python benchmarks/$script.py  (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
   python "benchmarks/$script.py"
 done
+echo "== python benchmarks/bench_bulk.py  (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
+python benchmarks/bench_bulk.py --native "$build/bench_bulk"  # its native rows run the scene it generates
 for bench in bench_pairs bench_pointcloud; do
   echo "== $build/$bench  (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
   "$build/$bench"
