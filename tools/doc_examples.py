@@ -34,6 +34,7 @@ def main(outdir):
             continue
         source = "".join(mark_misuse(example) for example in examples)
         header = f"# Examples of docs/{page.name}\n# mypy: allow-untyped-defs, no-warn-unused-ignores\n"
+        header += "# pyright: reportUnusedExpression=false\n"
         (out / f"doc_{page.stem}.py").write_text(header + source, encoding="utf-8")
         print(f"{page.name}: {len(examples)} examples")
 
