@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/bulk_queries.hpp"
 #include "bindings/classes.hpp"
 #include "bindings/shape_convert.hpp"
 #include "bindings/sphere_collection.hpp"
@@ -361,7 +362,7 @@ PyObject* repr(PyObject* self) noexcept {
 
 PyTypeObject* create_collider_type() {
   using K = Collider;
-  return C::create({
+  std::vector<MethodEntry> methods{
       method<from_any>(s_from_any),
       method<add>(s_add),
       method<include>(s_include),
@@ -391,7 +392,10 @@ PyTypeObject* create_collider_type() {
       method<collides>(s_collides),
       method<collides_other>(s_collides_other),
       method<try_stretch_d>(s_try_stretch_d),
-  }, repr);
+  };
+  const std::vector<MethodEntry> bulk = collider_bulk_methods();
+  methods.insert(methods.end(), bulk.begin(), bulk.end());
+  return C::create(methods, repr);
 }
 
 }  // namespace tarnwick::py

@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bindings/bulk_queries.hpp"
 #include "bindings/record_class.hpp"
 #include "bindings/shape_convert.hpp"
 #include "collision/any_shape.hpp"
@@ -163,10 +164,12 @@ struct ShapeClass : RecordProtocol<T> {
         method<call_method<&s_broadphase, &broadphase>>(s_broadphase),
     };
   }
-  // __getnewargs_ex__, __reduce_ex__, abs_diff_eq and collides.
+  // __getnewargs_ex__, __reduce_ex__, abs_diff_eq, collides and the bulk sphere queries.
   static std::vector<MethodEntry> protocol_methods() {
-    return {method<getnewargs>(s_getnewargs), method<reduce_ex>(s_reduce_ex), method<abs_diff_eq>(s_abs_diff_eq),
-            method<collides>(s_collides)};
+    std::vector<MethodEntry> m{method<getnewargs>(s_getnewargs), method<reduce_ex>(s_reduce_ex),
+                               method<abs_diff_eq>(s_abs_diff_eq), method<collides>(s_collides)};
+    append(m, ShapeBulkMethods<T>::methods());
+    return m;
   }
   static void append(std::vector<MethodEntry>& to, const std::vector<MethodEntry>& group) {
     to.insert(to.end(), group.begin(), group.end());

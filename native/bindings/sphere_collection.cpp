@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/bulk_queries.hpp"
 #include "bindings/classes.hpp"
 #include "bindings/shape_convert.hpp"
 #include "collision/collider/spheres_state.hpp"
@@ -188,8 +189,7 @@ PyObject* new_sphere_collection(SpheresSoA set) { return wrap(std::move(set)); }
 SphereCollectionRecord* sphere_collection_record(PyObject* o) { return C::is_own(o) ? &C::me(o) : nullptr; }
 
 PyTypeObject* create_sphere_collection_type() {
-  return C::create(
-      {
+  std::vector<MethodEntry> methods{
           method<abs_diff_eq>(s_abs_diff_eq),
           method<with_capacity>(s_with_capacity),
           method<from_slice>(s_from_slice),
@@ -199,8 +199,10 @@ PyTypeObject* create_sphere_collection_type() {
           method<get>(s_get),
           method<clear>(s_clear),
           method<any_collides_sphere>(s_any_collides_sphere),
-      },
-      repr, &mapping);
+  };
+  const std::vector<MethodEntry> bulk = sphere_collection_bulk_methods();
+  methods.insert(methods.end(), bulk.begin(), bulk.end());
+  return C::create(methods, repr, &mapping);
 }
 
 }  // namespace tarnwick::py

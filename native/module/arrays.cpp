@@ -113,6 +113,54 @@ bool rows_from_numpy(PyObject* obj, std::size_t ncols, const char* shape_error, 
   return true;
 }
 
+bool float_array(PyObject* obj, FloatArray* out) {
+  if (!numpy_ready()) return false;
+  auto usable = [](PyObject* o) {
+    if (!PyArray_Check(o)) return false;
+    auto* a = reinterpret_cast<PyArrayObject*>(o);
+    const int type = PyArray_TYPE(a);
+    return (type == NPY_FLOAT32 || type == NPY_FLOAT64) && PyArray_ISNOTSWAPPED(a) && PyArray_ISALIGNED(a);
+  };
+  if (usable(obj)) {
+    out->owner = Ref::borrow(obj);
+  } else {
+    Ref input(snapshot_lists(obj, 3));
+    if (!input) return false;
+    out->owner = Ref(PyArray_FromAny(input.get(), PyArray_DescrFromType(NPY_FLOAT64), 0, 0,
+                                     NPY_ARRAY_ALIGNED | NPY_ARRAY_FORCECAST, nullptr));
+    if (!out->owner) return false;
+  }
+  auto* a = reinterpret_cast<PyArrayObject*>(out->owner.get());
+  out->data = static_cast<const char*>(PyArray_DATA(a));
+  out->single = PyArray_TYPE(a) == NPY_FLOAT32;
+  out->ndim = PyArray_NDIM(a);
+  for (int d = 0; d < 2 && d < out->ndim; ++d) {
+    out->dims[d] = PyArray_DIM(a, d);
+    out->strides[d] = PyArray_STRIDE(a, d);
+  }
+  return true;
+}
+
+float FloatArray::narrowed(Py_ssize_t i, Py_ssize_t j) const {
+  const char* p = data + i * strides[0] + (ndim > 1 ? j * strides[1] : 0);
+  if (single) {
+    float v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  double v;
+  std::memcpy(&v, p, sizeof v);
+  return static_cast<float>(v);
+}
+
+PyObject* numpy_bools(std::size_t n, unsigned char** data) {
+  if (!numpy_ready()) return nullptr;
+  npy_intp dims[1] = {static_cast<npy_intp>(n)};
+  PyObject* arr = PyArray_SimpleNew(1, dims, NPY_BOOL);
+  if (arr) *data = static_cast<unsigned char*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(arr)));
+  return arr;
+}
+
 PyObject* array_protocol_result(PyObject* array, PyObject* dtype, PyObject* copy) {
   Ref arr(array);
   if (!arr) return nullptr;

@@ -21,6 +21,26 @@ bool matrix_from_numpy(PyObject* obj, std::size_t rows, std::size_t ncols, const
 // `shape_error` when the second dimension is not `ncols`.
 bool rows_from_numpy(PyObject* obj, std::size_t ncols, const char* shape_error, std::vector<double>* out);
 
+// A float array argument read in place. float32 and float64 arrays in native byte order, aligned, of any
+// strides are used as they are (no Python object per element); anything else goes through NumPy's
+// conversion to float64, whose errors propagate. The caller checks the dimensions. `owner` keeps the data
+// alive; no Python code runs while the elements are read.
+struct FloatArray {
+  Ref owner;
+  const char* data = nullptr;
+  bool single = false;  // float32 elements, else float64
+  int ndim = 0;
+  Py_ssize_t dims[2] = {0, 0};     // the first two dimensions
+  Py_ssize_t strides[2] = {0, 0};  // in bytes
+
+  // Element (i, j) (j ignored for one dimension) narrowed to single precision like every shape argument.
+  float narrowed(Py_ssize_t i, Py_ssize_t j = 0) const;
+};
+bool float_array(PyObject* obj, FloatArray* out);
+
+// A new one-dimensional bool array of n elements (uninitialised) and its data.
+PyObject* numpy_bools(std::size_t n, unsigned char** data);
+
 // `__array__(dtype=None, copy=None)`: `array` is a fresh array (stolen); converted to `dtype` when one is
 // given; copy=False is refused because a new array is always made.
 PyObject* array_protocol_result(PyObject* array, PyObject* dtype, PyObject* copy);

@@ -11,7 +11,7 @@ Sig::Sig(const char* owner, const char* name, std::initializer_list<Param> param
     default_none_[count_] = p.default_text && std::strcmp(p.default_text, "None") == 0;
     ++count_;
   }
-  positional_ = count_;
+  while (positional_ < count_ && !params_[positional_].keyword_only) ++positional_;
   while (required_ < count_ && !params_[required_].default_text) ++required_;
   if (kind == SigKind::Constructor) {
     params_[count_] = Param{"__pickle_state__", "None"};

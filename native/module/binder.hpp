@@ -14,6 +14,7 @@ namespace tarnwick::py {
 struct Param {
   const char* name;
   const char* default_text = nullptr;  // null: the parameter is required
+  bool keyword_only = false;           // only the trailing parameters of a signature may be keyword-only
 };
 
 enum class SigKind { Method, Static, Constructor };
