@@ -16,7 +16,7 @@ import numpy.typing as npt
 import tarnwick as tw
 
 if TYPE_CHECKING:
-    from mpl_toolkits.mplot3d.axes3d import Axes3D  # type: ignore[import-untyped]
+    from mpl_toolkits.mplot3d.axes3d import Axes3D as _Axes3D  # type: ignore[import-untyped]
 
 Array = npt.NDArray[np.float64]
 _CURVES = (tw.QuadraticBezier, tw.CubicBezier, tw.Polyline, tw.Spline)
@@ -29,8 +29,8 @@ Drawable = Union[
 ]
 
 
-def plot(objs: Drawable | Iterable[Drawable], ax: Axes3D | None = None, *, extent: float = 1.0,
-         max_points: int = 5000, resolution: int = 16, **style: Any) -> Axes3D:
+def plot(objs: Drawable | Iterable[Drawable], ax: _Axes3D | None = None, *, extent: float = 1.0,
+         max_points: int = 5000, resolution: int = 16, **style: Any) -> _Axes3D:
     """Draw one object or a list of them; returns the 3-D axes (a new figure's when `ax` is None)."""
     try:
         import matplotlib.pyplot as plt
@@ -48,7 +48,7 @@ def plot(objs: Drawable | Iterable[Drawable], ax: Axes3D | None = None, *, exten
     return ax
 
 
-def _draw(ax: Axes3D, obj: object, style: dict[str, Any], extent: float, max_points: int, res: int) -> None:
+def _draw(ax: _Axes3D, obj: object, style: dict[str, Any], extent: float, max_points: int, res: int) -> None:
     if isinstance(obj, tw.Collider):
         members: list[object] = [obj.spheres()]
         for group in (obj.capsules(), obj.cuboids(), obj.cylinders(), obj.planes(), obj.polygons(),
@@ -121,7 +121,7 @@ def _vec(v: Any) -> Array:
     return np.array([v[0], v[1], v[2]], dtype=float)
 
 
-def _tube(ax: Axes3D, p1: Array, p2: Array, r: float, kind: str, style: dict[str, Any], res: int) -> None:
+def _tube(ax: _Axes3D, p1: Array, p2: Array, r: float, kind: str, style: dict[str, Any], res: int) -> None:
     """Surface of revolution around p1-p2: rounded ends for a capsule (and a sphere), flat ones for a cylinder."""
     axis = p2 - p1
     length = float(np.linalg.norm(axis))
@@ -150,7 +150,7 @@ def _ordered(points: Array, normal: Array) -> Array:
     return points[np.argsort(np.arctan2((points - c) @ v, (points - c) @ u))]
 
 
-def _faces(ax: Axes3D, faces: list[Array], style: dict[str, Any]) -> None:
+def _faces(ax: _Axes3D, faces: list[Array], style: dict[str, Any]) -> None:
     from mpl_toolkits.mplot3d.art3d import Poly3DCollection  # type: ignore[import-untyped]
 
     style = dict(style)
@@ -161,5 +161,5 @@ def _faces(ax: Axes3D, faces: list[Array], style: dict[str, Any]) -> None:
     ax.auto_scale_xyz(points[:, 0], points[:, 1], points[:, 2], had_data=ax.has_data())
 
 
-def _line(ax: Axes3D, points: Array, style: dict[str, Any]) -> None:
+def _line(ax: _Axes3D, points: Array, style: dict[str, Any]) -> None:
     ax.plot(points[:, 0], points[:, 1], points[:, 2], **style)
