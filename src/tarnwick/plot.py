@@ -16,7 +16,7 @@ import numpy.typing as npt
 import tarnwick as tw
 
 if TYPE_CHECKING:
-    from mpl_toolkits.mplot3d.axes3d import Axes3D as _Axes3D  # type: ignore[import-untyped]
+    from mpl_toolkits.mplot3d.axes3d import Axes3D as _Axes3D
 
 Array = npt.NDArray[np.float64]
 _CURVES = (tw.QuadraticBezier, tw.CubicBezier, tw.Polyline, tw.Spline)
@@ -151,7 +151,7 @@ def _ordered(points: Array, normal: Array) -> Array:
 
 
 def _faces(ax: _Axes3D, faces: list[Array], style: dict[str, Any]) -> None:
-    from mpl_toolkits.mplot3d.art3d import Poly3DCollection  # type: ignore[import-untyped]
+    from mpl_toolkits.mplot3d.art3d import Poly3DCollection
 
     style = dict(style)
     color = style.pop("color")
