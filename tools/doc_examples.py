@@ -3,7 +3,10 @@ mypy can type-check them against the stubs: python tools/doc_examples.py OUTDIR
 
 An example whose expected output is an exception shows a deliberate misuse (a wrong argument type, an
 assignment to a read-only property); its lines are marked `# type: ignore`, since the checker is right
-to refuse them. Every other line must type-check."""
+to refuse them. Every other line must type-check, under `mypy --strict` and pyright alike. The modules
+relax the strict rules that fit programs but not interactive snippets: a helper function or class defined
+in an example may leave its signatures unannotated (and be called), and a misuse the checker happens to
+accept (one that fails only at run time, such as an array of the wrong shape) keeps its marker unflagged."""
 import doctest
 import pathlib
 import sys
@@ -30,7 +33,9 @@ def main(outdir):
         if not examples:
             continue
         source = "".join(mark_misuse(example) for example in examples)
-        (out / f"doc_{page.stem}.py").write_text(f"# Examples of docs/{page.name}\n" + source, encoding="utf-8")
+        header = f"# Examples of docs/{page.name}\n# mypy: allow-untyped-defs, allow-untyped-calls, no-warn-unused-ignores\n"
+        header += "# pyright: reportUnusedExpression=false\n"
+        (out / f"doc_{page.stem}.py").write_text(header + source, encoding="utf-8")
         print(f"{page.name}: {len(examples)} examples")
 
 

@@ -3,11 +3,12 @@ import math
 import pickle
 import random
 import time
+from typing import Callable
 
 import tarnwick as tw
 
 
-def timed(label, fn, n=100_000):
+def timed(label: str, fn: Callable[[], object], n: int = 100_000) -> None:
     start = time.perf_counter()
     for _ in range(n):
         fn()
@@ -15,7 +16,7 @@ def timed(label, fn, n=100_000):
     print(f"  {label:<34} {per_call:7.1f} ns/call")
 
 
-def vectors():
+def vectors() -> None:
     print("vectors")
     a, b = tw.Vec3(1, 2, 3), tw.Vec3(-2, 0.5, 4)
     print(f"  a = {a!r}, b = {b!r}")
@@ -27,7 +28,7 @@ def vectors():
     print(f"  hash(a) = {hash(a)} (the same in every process)")
 
 
-def rotations():
+def rotations() -> None:
     print("rotations and matrices")
     q = tw.Quat.from_euler(tw.EulerRot.ZYX, 0.3, 1.2, -0.4)
     print(f"  q = Quat.from_euler(EulerRot.ZYX, 0.3, 1.2, -0.4) = {q!r}")
@@ -45,7 +46,7 @@ def rotations():
     print(f"  Mat3.from_quat(q).to_numpy() =\n{m.to_numpy()}")
 
 
-def shapes():
+def shapes() -> None:
     print("shapes (single precision; touching counts as colliding)")
     ball = tw.Sphere(tw.Vec3(0, 0, 0), 1.0)
     other = tw.Sphere((2, 0, 0), 1.0)
@@ -63,7 +64,7 @@ def shapes():
           f"touches it: {tw.Plane((0, 0, 1), -1.0).collides(ball)}")
 
 
-def sweeps():
+def sweeps() -> None:
     print("sweeps: a moving shape becomes static shapes covering its path")
     pill = tw.Capsule((0, 0, 0), (0, 0, 1), 0.25)
     pieces = pill.stretch((2, 0, 0))
@@ -76,7 +77,7 @@ def sweeps():
     print(f"  and by (2, 1, 0): {cube.stretch((2, 1, 0))}")
 
 
-def clouds_and_colliders():
+def clouds_and_colliders() -> None:
     print("point clouds and colliders")
     rng = random.Random(1)
     points = [(rng.uniform(-5, 5), rng.uniform(-5, 5), rng.uniform(0, 2)) for _ in range(5000)]
@@ -107,7 +108,7 @@ def clouds_and_colliders():
     timed("Collider.collides(sphere)", lambda: scene.collides(ball))
 
 
-def curves():
+def curves() -> None:
     print("curves")
     c = tw.CubicBezier((0, 0, 0), (1, 2, 0), (3, 2, 0), (4, 0, 0))
     length = c.length()
@@ -121,7 +122,7 @@ def curves():
     timed("CubicBezier.nearest(p)", lambda: c.nearest((2, 3, 0)), n=20_000)
 
 
-def persistence():
+def persistence() -> None:
     print("pickle states")
     a = tw.Vec3(1, 2, 3)
     state = a.__getnewargs_ex__()[1]["__pickle_state__"]
@@ -133,7 +134,7 @@ def persistence():
         print(f"  a bad state: ValueError: {e}")
 
 
-def timings():
+def timings() -> None:
     print("timings")
     a, b = tw.Vec3(1.0, 2.0, 3.0), tw.Vec3(4.0, 5.0, 6.0)
     q = tw.Quat.from_rotation_y(0.5)
@@ -150,7 +151,7 @@ def timings():
     timed("Capsule.collides(Capsule)", lambda: c1.collides(c2))
 
 
-def main():
+def main() -> None:
     vectors()
     rotations()
     shapes()
