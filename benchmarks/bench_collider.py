@@ -9,8 +9,9 @@ Rows, all in one run (timeit, best of --repeat runs, no wrapper function around 
 - `collides_other` for two scenes of 100 members against fcl's manager-against-manager collide;
 - a query against a collider holding a 100,000-point cloud and a few hundred primitives (no fcl row);
 - growth and scale (`--scale`): 160,000 one-sphere `include` calls against as many `add` calls; 10^4
-  alternations of `add` and `collides` against `SphereCollection.push` + `any_collides_sphere`; a far miss
-  and a near query against colliders of 10^3, 10^4 and 10^5 spheres. `--save FILE` writes these figures as
+  alternations of `add` and `collides` against `SphereCollection.push` + `any_collides_sphere`; far misses
+  and near queries (1,000 different ones each, per query, the loop's own cost included) against colliders
+  of 10^3, 10^4 and 10^5 spheres, beside one scan of the same spheres as a SphereCollection. `--save FILE` writes these figures as
   JSON, `--before FILE` prints them beside figures saved from an earlier build.
 The ratio column is fcl time / tarnwick time, so a value above 1 means tarnwick is faster.
 """
@@ -136,15 +137,17 @@ def scale_rows(repeat):
         centres = rng.uniform(-10, 10, size=(size, 3))
         col = tw.Collider.from_any([tw.Sphere(tuple(c), 0.05) for c in centres])
         coll = tw.SphereCollection.from_slice([tw.Sphere(tuple(c), 0.05) for c in centres])
-        far = tw.Sphere((100.0, 0.0, 0.0), 1.0)
-        near = tw.Sphere(tuple(centres[size // 2] + 0.06), 0.05)
-        col.collides(far)  # the first query builds the member index
+        far = [tw.Sphere((100.0, float(y), 0.0), 1.0) for y in rng.uniform(-10, 10, 1000)]
+        # 1,000 different queries just beside members (a few touch one), so the index is not all in cache
+        near = [tw.Sphere(tuple(c + 0.06), 0.05) for c in centres[rng.integers(0, size, 1000)]]
+        col.collides(far[0])  # the first query builds the member index
         names = dict(col=col, coll=coll, far=far, near=near)
         for label, q in (("far miss", "far"), ("near query", "near")):
-            number = 20_000
-            ours = min(timeit.repeat(f"col.collides({q})", globals=names, repeat=repeat, number=number)) / number
-            scan = min(timeit.repeat(f"coll.any_collides_sphere({q})", globals=names, repeat=repeat,
-                                     number=number)) / number
+            number = 10
+            ours = min(timeit.repeat(f"sum(map(col.collides, {q}))", globals=names, repeat=repeat,
+                                     number=number)) / number / 1000
+            scan = min(timeit.repeat(f"sum(map(coll.any_collides_sphere, {q}))", globals=names, repeat=repeat,
+                                     number=number if size < 100_000 else 2)) / (number if size < 100_000 else 2) / 1000
             rows.append((f"{label}, {size:,} spheres", ours * 1e9, "ns", "SphereCollection scan", scan * 1e9))
     return rows
 
@@ -173,7 +176,9 @@ def main():
         before = {}
         if args.before:
             with open(args.before) as f:
-                before = json.load(f)["rows"]
+                saved = json.load(f)
+            before = saved["rows"]
+            print(f"before: {args.before} ({saved.get('build', 'no build noted')})")
         print_scale(rows, before)
         if args.save:
             with open(args.save, "w") as f:
