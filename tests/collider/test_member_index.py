@@ -216,11 +216,24 @@ def box_polytope(centre, half):
 
 
 def sharp_polytope(centre, rng):
-    # a thin wedge: its face planes admit queries well outside it, which the member rule must not hide
+    """A needle (a thin tetrahedron): its face planes admit queries far beyond its tip, outside its sphere."""
     d = rng.normal(size=3)
     d = d / np.linalg.norm(d)
-    pts = [tuple(np.add(centre, p)) for p in ([0, 0, 0], 2.0 * d, [0.1, 0, 0], [0, 0.1, 0], [0, 0, 0.1])]
-    return ConvexPolytope.from_points(pts) if hasattr(ConvexPolytope, "from_points") else box_polytope(centre, (0.3, 0.2, 0.1))
+    u = np.cross(d, [1.0, 0, 0] if abs(d[0]) < 0.9 else [0, 1.0, 0])
+    u = u / np.linalg.norm(u)
+    w = np.cross(d, u)
+    base = np.asarray(centre, float)
+    verts = [base + 2.0 * d, base + 0.08 * u, base - 0.04 * u + 0.07 * w, base - 0.04 * u - 0.07 * w]
+    inner = sum(verts) / 4
+    planes = []
+    for skip in range(4):
+        a, b, c = (verts[k] for k in range(4) if k != skip)
+        n = np.cross(b - a, c - a)
+        n = n / np.linalg.norm(n)
+        if n @ (inner - a) > 0:
+            n = -n
+        planes.append((tuple(map(float, n)), float(n @ a)))
+    return ConvexPolytope(planes, [tuple(map(float, v)) for v in verts])
 
 
 def with_obb_radius(p, half):
@@ -247,7 +260,7 @@ def test_polytopes_follow_the_kind_level_rule():
     # kind is tested once any member sphere overlaps the query's, and not at all otherwise.
     rng = np.random.default_rng(21)
     polys = [box_polytope(vec(rng, 15.0), tuple(rng.uniform(0.1, 0.6, 3))) for _ in range(120)]
-    polys += [sharp_polytope(vec(rng, 15.0), rng) for _ in range(40)]
+    polys += [sharp_polytope(vec(rng, 15.0), rng) for _ in range(60)]
     col = Collider()
     for i, p in enumerate(polys):
         col.add(p)
@@ -255,12 +268,16 @@ def test_polytopes_follow_the_kind_level_rule():
             col.collides(Sphere((0, 0, 0), 1.0))  # tail and rebuilt parts both in play
     # a polytope's plain test: its member sphere made to overlap, so a one-member collider runs the test
     widened = [with_obb_radius(p, 1e4) for p in polys]
+    beyond = 0
     for q in [Sphere(vec(rng, 16.0), float(rng.uniform(0.1, 1.5))) for _ in range(150)] + [
             Capsule(vec(rng, 16.0), vec(rng, 16.0), 0.2) for _ in range(50)]:
         qb = member_sphere(q)
         kind_overlaps = any(sphere_rule(member_sphere(p), qb) for p in polys)
-        expected = kind_overlaps and any(Collider.from_any(w).collides(q) for w in widened)
+        plain = [Collider.from_any(w).collides(q) for w in widened]
+        expected = kind_overlaps and any(plain)
         assert col.collides(q) is expected, q
+        beyond += kind_overlaps and any(p and not sphere_rule(member_sphere(m), qb) for p, m in zip(plain, polys))
+    assert beyond > 0  # some answers come from a member reported outside its own sphere
 
 
 def collider_spheres_state(col):
