@@ -7,10 +7,17 @@ Rows, all in one run (timeit, best of --repeat runs, no wrapper function around 
   hitting and a missing query of each kind, against `DynamicAABBTreeCollisionManager.collide(obj, data,
   callback)` holding the same objects and queried with one object (the callback stops at the first contact);
 - `collides_other` for two scenes of 100 members against fcl's manager-against-manager collide;
-- a query against a collider holding a 100,000-point cloud and a few hundred primitives (no fcl row).
+- a query against a collider holding a 100,000-point cloud and a few hundred primitives (no fcl row);
+- growth and scale (`--scale`): 160,000 one-sphere `include` calls against as many `add` calls; 10^4
+  alternations of `add` and `collides` against `SphereCollection.push` + `any_collides_sphere`; far misses
+  and near queries (1,000 different ones each, per query, the loop's own cost included) against colliders
+  of 10^3, 10^4 and 10^5 spheres, beside one scan of the same spheres as a SphereCollection. `--save FILE` writes these figures as
+  JSON, `--before FILE` prints them beside figures saved from an earlier build.
 The ratio column is fcl time / tarnwick time, so a value above 1 means tarnwick is faster.
 """
 import argparse
+import json
+import time
 import timeit
 
 import fcl
@@ -82,11 +89,102 @@ def fcl_managers(m1, m2):
     return data.result.is_collision
 
 
+def once(fn):
+    start = time.perf_counter()
+    fn()
+    return time.perf_counter() - start
+
+
+def scale_rows(repeat):
+    """(label, seconds or ns, unit, baseline label, baseline figure) of the growth and scale rows."""
+    rows = []
+    rng = np.random.default_rng(11)
+    n = 160_000
+    ones = [tw.Sphere(tuple(c), 0.01) for c in rng.uniform(-10, 10, size=(n, 3))]
+
+    def include_loop():
+        c = tw.Collider()
+        for s in ones:
+            c.include(s)
+
+    def add_loop():
+        c = tw.Collider()
+        for s in ones:
+            c.add(s)
+
+    rows.append(("include loop, 160,000 one-sphere includes", once(include_loop), "s",
+                 "add loop", once(add_loop)))
+
+    m = 10_000
+    probes = [tw.Sphere(tuple(c), 0.05) for c in rng.uniform(-10, 10, size=(m, 3))]
+
+    def add_then_query():
+        c = tw.Collider()
+        for s, q in zip(ones[:m], probes):
+            c.add(s)
+            c.collides(q)
+
+    def push_then_scan():
+        c = tw.SphereCollection()
+        for s, q in zip(ones[:m], probes):
+            c.push(s)
+            c.any_collides_sphere(q)
+
+    rows.append(("add-then-query, 10^4 alternations", min(once(add_then_query) for _ in range(repeat)), "s",
+                 "SphereCollection push+scan", min(once(push_then_scan) for _ in range(repeat))))
+
+    for size in (1_000, 10_000, 100_000):
+        centres = rng.uniform(-10, 10, size=(size, 3))
+        col = tw.Collider.from_any([tw.Sphere(tuple(c), 0.05) for c in centres])
+        coll = tw.SphereCollection.from_slice([tw.Sphere(tuple(c), 0.05) for c in centres])
+        far = [tw.Sphere((100.0, float(y), 0.0), 1.0) for y in rng.uniform(-10, 10, 1000)]
+        # 1,000 different queries just beside members (a few touch one), so the index is not all in cache
+        near = [tw.Sphere(tuple(c + 0.06), 0.05) for c in centres[rng.integers(0, size, 1000)]]
+        col.collides(far[0])  # the first query builds the member index
+        names = dict(col=col, coll=coll, far=far, near=near)
+        for label, q in (("far miss", "far"), ("near query", "near")):
+            number = 10
+            ours = min(timeit.repeat(f"sum(map(col.collides, {q}))", globals=names, repeat=repeat,
+                                     number=number)) / number / 1000
+            scan = min(timeit.repeat(f"sum(map(coll.any_collides_sphere, {q}))", globals=names, repeat=repeat,
+                                     number=number if size < 100_000 else 2)) / (number if size < 100_000 else 2) / 1000
+            rows.append((f"{label}, {size:,} spheres", ours * 1e9, "ns", "SphereCollection scan", scan * 1e9))
+    return rows
+
+
+def print_scale(rows, before):
+    print()
+    print(f"{'growth and scale':<46} {'before':>10} {'after':>10} {'unit':>5}  {'baseline (same run)':<28}"
+          f" {'figure':>10}")
+    for label, value, unit, base_label, base in rows:
+        old = before.get(label)
+        old_text = f"{old:10.4g}" if old is not None else f"{'-':>10}"
+        print(f"{label:<46} {old_text} {value:10.4g} {unit:>5}  {base_label:<28} {base:10.4g}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--number", type=int, default=2000)
+    parser.add_argument("--scale", action="store_true", help="also run the growth and scale rows")
+    parser.add_argument("--scale-only", action="store_true", help="run only the growth and scale rows")
+    parser.add_argument("--save", help="write the growth and scale figures to this JSON file")
+    parser.add_argument("--before", help="JSON file of growth and scale figures from an earlier build")
     args = parser.parse_args()
+    if args.scale or args.scale_only:
+        rows = scale_rows(min(args.repeat, 3))
+        before = {}
+        if args.before:
+            with open(args.before) as f:
+                saved = json.load(f)
+            before = saved["rows"]
+            print(f"before: {args.before} ({saved.get('build', 'no build noted')})")
+        print_scale(rows, before)
+        if args.save:
+            with open(args.save, "w") as f:
+                json.dump({"rows": {label: value for label, value, *_ in rows}}, f, indent=1)
+        if args.scale_only:
+            return
     rng = np.random.default_rng(3)
     col, manager, members = scene(rng, 1000, 20.0)
     print(f"{'query':<46} {'tarnwick ns':>12} {'fcl ns':>10} {'ratio':>8}  result")

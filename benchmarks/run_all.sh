@@ -14,7 +14,9 @@ python -VV
 python -c "import numpy, scipy, fcl, glm; print('numpy', numpy.__version__, 'scipy', scipy.__version__, 'PyGLM', glm.version)"
 for script in bench_import bench_vector_math bench_collision bench_collider bench_curves bench_pointcloud; do
   echo "== python benchmarks/$script.py  (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
-  python "benchmarks/$script.py"
+  extra=()
+  [ "$script" = bench_collider ] && extra=(--scale --before benchmarks/collider_scale_before.json)
+  python "benchmarks/$script.py" "${extra[@]}"
 done
 echo "== python benchmarks/bench_bulk.py  (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
 python benchmarks/bench_bulk.py --native "$build/bench_bulk"  # its native rows run the scene it generates

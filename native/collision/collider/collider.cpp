@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "collision/bounds.hpp"
-#include "collision/collider/block_bounds.hpp"
+#include "collision/collider/member_index.hpp"
 #include "collision/polygon.hpp"
 #include "collision/polytope.hpp"
 #include "collision/pointcloud/pointcloud.hpp"
@@ -18,25 +18,36 @@ using vm::f32::dot;
 using vm::f32::length;
 
 struct ColliderIndex {
-  BlockBounds spheres, capsules, cuboids, cylinders, polygons, polytopes, points, segments;
+  MemberIndex spheres, capsules, cuboids, cylinders, polygons, polytopes, points, segments;
 };
 
 namespace {
 
+// The index brought up to date with the members. Members are only ever appended, so the index takes in
+// the new ones (and rebuilds itself when enough have come); an index shared with a copy of the collider is
+// copied before it changes.
 const ColliderIndex& index_of(const Collider& c) {
-  if (!c.index) {
-    auto index = std::make_shared<ColliderIndex>();
-    index->spheres = BlockBounds::of(c.spheres);
-    index->capsules = BlockBounds::of(c.capsules.spheres);
-    index->cuboids = BlockBounds::of(c.cuboids.spheres);
-    index->cylinders = BlockBounds::of(c.cylinders.spheres);
-    index->polygons = BlockBounds::of(c.polygons.spheres);
-    index->polytopes = BlockBounds::of(c.polytopes.spheres);
-    index->points = BlockBounds::of(c.points.spheres);
-    index->segments = BlockBounds::of(c.segments.spheres);
-    c.index = std::move(index);
-  }
-  return *c.index;
+  auto current = [&](const ColliderIndex& ix) {
+    return ix.spheres.seen() == c.spheres.size() && ix.capsules.seen() == c.capsules.spheres.size() &&
+           ix.cuboids.seen() == c.cuboids.spheres.size() && ix.cylinders.seen() == c.cylinders.spheres.size() &&
+           ix.polygons.seen() == c.polygons.spheres.size() && ix.polytopes.seen() == c.polytopes.spheres.size() &&
+           ix.points.seen() == c.points.spheres.size() && ix.segments.seen() == c.segments.spheres.size();
+  };
+  if (c.index && current(*c.index)) return *c.index;
+  if (!c.index)
+    c.index = std::make_shared<ColliderIndex>();
+  else if (c.index.use_count() > 1)
+    c.index = std::make_shared<ColliderIndex>(*c.index);
+  ColliderIndex& ix = *c.index;
+  ix.spheres.catch_up(c.spheres);
+  ix.capsules.catch_up(c.capsules.spheres);
+  ix.cuboids.catch_up(c.cuboids.spheres);
+  ix.cylinders.catch_up(c.cylinders.spheres);
+  ix.polygons.catch_up(c.polygons.spheres);
+  ix.polytopes.catch_up(c.polytopes.spheres);
+  ix.points.catch_up(c.points.spheres);
+  ix.segments.catch_up(c.segments.spheres);
+  return ix;
 }
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -72,7 +83,7 @@ BroadCollection<T> rebuilt(std::vector<T> items) {
 // Every member of a query-able kind against q: the kind is skipped when its sphere set misses the query's
 // bounding sphere, members whose own sphere misses it are skipped where that cannot change the answer.
 template <class T>
-bool any_member_collides(const BroadCollection<T>& coll, const BlockBounds& blocks, const AnyShape& q,
+bool any_member_collides(const BroadCollection<T>& coll, const MemberIndex& index, const AnyShape& q,
                          const std::optional<Sphere>& qb, bool member_prefilter) {
   if (coll.items.empty()) return false;
   auto test = [&](std::size_t i) { return collides_plain(coll.items[i], q); };
@@ -81,7 +92,7 @@ bool any_member_collides(const BroadCollection<T>& coll, const BlockBounds& bloc
       if (test(i)) return true;
     return false;
   }
-  return visit_overlapping(coll.spheres, blocks, *qb, member_prefilter && exact_within_bound<T>, test);
+  return index.visit(*qb, member_prefilter && exact_within_bound<T>, test);
 }
 template <class T>
 bool any_listed_collides(const std::vector<T>& items, const AnyShape& q) {
@@ -224,7 +235,6 @@ bool Collider::empty() const {
 // ---- assembly --------------------------------------------------------------------------------------------------
 
 void add(Collider& c, const AnyShape& shape) {
-  c.index.reset();
   std::visit(
       [&](const auto& s) {
         using T = std::decay_t<decltype(s)>;
@@ -271,7 +281,6 @@ void add(Collider& c, const AnyShape& shape) {
 }
 
 void add_point(Collider& c, Vec3f point) {
-  c.index.reset();
   const Sphere b = member_bound(point);
   c.bounding = merge_sphere(c.bounding, b);
   push_member(c.points, point);
@@ -279,7 +288,6 @@ void add_point(Collider& c, Vec3f point) {
 }
 
 void include(Collider& c, const Collider& other) {
-  c.index.reset();
   append_collection(c.capsules, other.capsules);
   append_collection(c.cuboids, other.cuboids);
   append_collection(c.cylinders, other.cylinders);
@@ -485,9 +493,9 @@ bool collides(const Collider& c, const AnyShape& q) {
     auto test = [&](std::size_t i) { return collides_plain(c.spheres.slot(i), q); };
     if (std::holds_alternative<Sphere>(q)) {
       auto overlaps = [&](std::size_t i) { return set_sphere_overlaps(c.spheres.slot(i), *qb); };
-      if (visit_overlapping(c.spheres, index.spheres, *qb, true, overlaps)) return true;
+      if (index.spheres.visit(*qb, true, overlaps)) return true;
     } else if (qb && member_prefilter) {
-      if (visit_overlapping(c.spheres, index.spheres, *qb, true, test)) return true;
+      if (index.spheres.visit(*qb, true, test)) return true;
     } else {
       for (std::size_t i = 0; i < c.spheres.size(); ++i)
         if (test(i)) return true;
@@ -504,7 +512,7 @@ bool collides(const Collider& c, const AnyShape& q) {
   if ((c.mask & kPointsBit) && !c.points.items.empty()) {
     auto test = [&](std::size_t i) { return collides_plain(Sphere{c.points.items[i], 0.0f}, q); };
     if (qb) {
-      if (visit_overlapping(c.points.spheres, index.points, *qb, member_prefilter, test)) return true;
+      if (index.points.visit(*qb, member_prefilter, test)) return true;
     } else {
       for (std::size_t i = 0; i < c.points.items.size(); ++i)
         if (test(i)) return true;

@@ -77,8 +77,10 @@ struct Collider {
   BroadCollection<Pointcloud> pointclouds;
   Sphere bounding{{0, 0, 0}, 0};
   std::uint16_t mask = 0;
-  // Run bounds over the sphere sets, built on the first query after the members last changed.
-  mutable std::shared_ptr<const ColliderIndex> index;
+  // The member index of every bounded kind, brought up to date by the first query after members were
+  // appended (only appends happen; code that replaces members resets it). Copies of a collider share it
+  // until one of them has to change it.
+  mutable std::shared_ptr<ColliderIndex> index;
 
   bool holds_unbounded() const { return !planes.empty() || !lines.empty() || !rays.empty(); }
   bool empty() const;

@@ -287,23 +287,24 @@ void SpheresSoA::push(const Sphere& s) {
   ++len_;
 }
 
+// In place: the live part stays where it is, `other`'s spheres follow it, and the slots up to the new
+// stride become fresh padding (centre 0, radius NaN), exactly as if the set had been laid out anew. The
+// pitch grows geometrically, so appending a few spheres at a time costs what pushing them would.
 void SpheresSoA::append(SpheresSoA& other) {
   const std::size_t n = len_, m = other.len_;
   if (m == 0) return;
-  const std::size_t total = round_up16(n + m);
-  SpheresSoA merged;
-  merged.reallocate(total);
-  merged.stride_ = total;
-  merged.len_ = n + m;
-  merged.reset_slots(0, total);
-  const float* mine[4] = {x(), y(), z(), r()};
-  const float* theirs[4] = {other.x(), other.y(), other.z(), other.r()};
-  float* into[4] = {merged.mx(), merged.my(), merged.mz(), merged.mr()};
-  for (int k = 0; k < 4; ++k) {
-    if (n) std::memcpy(into[k], mine[k], n * sizeof(float));
-    std::memcpy(into[k] + n, theirs[k], m * sizeof(float));
+  if (&other == this) {  // growing would move the spheres being read
+    SpheresSoA copy(other);
+    return append(copy);
   }
-  *this = std::move(merged);
+  const std::size_t total = round_up16(n + m);
+  if (total > pitch_) reallocate(std::max(total, 2 * pitch_));
+  const float* theirs[4] = {other.x(), other.y(), other.z(), other.r()};
+  float* into[4] = {mx(), my(), mz(), mr()};
+  for (int k = 0; k < 4; ++k) std::memcpy(into[k] + n, theirs[k], m * sizeof(float));
+  reset_slots(n + m, total);
+  stride_ = total;
+  len_ = n + m;
   std::fill(other.mr(), other.mr() + m, kNaN);
   other.len_ = 0;
 }
