@@ -53,8 +53,12 @@ bool inside_all_edges(const PolygonData& p, float a, float b) {
   return true;
 }
 
-// Squared 2-D distance from (a, b) to the polygon boundary (closing edge included).
-float boundary_dist_sq_2d(const std::vector<Vec2f>& c, float a, float b) {
+// Squared 2-D distance from (a, b) to the polygon boundary (closing edge included). An edge counts as a
+// point (its start) when its squared length is at most 2^-23; for a polygon smaller than unit size that
+// length is taken relative to its squared radius, so that millimetre polygons keep their short edges. In
+// the band between the two thresholds both candidates are taken, so the answer never exceeds the absolute
+// rule's.
+float boundary_dist_sq_2d(const std::vector<Vec2f>& c, float a, float b, float short_edge_sq) {
   const std::size_t n = c.size();
   float best = kMaxF;
   for (std::size_t i = 0; i < n; ++i) {
@@ -62,31 +66,48 @@ float boundary_dist_sq_2d(const std::vector<Vec2f>& c, float a, float b) {
     const float ex = next.x - s.x, ey = next.y - s.y;
     const float px = a - s.x, py = b - s.y;
     const float ee = ex * ex + ey * ey;
-    const float t = ee > kEpsF ? clamp_to((px * ex + py * ey) / ee, 0.0f, 1.0f) : 0.0f;
-    const float dx = px - ex * t, dy = py - ey * t;
-    best = lower(best, dx * dx + dy * dy);
+    if (ee <= kEpsF) best = lower(best, px * px + py * py);
+    if (ee > short_edge_sq) {
+      const float t = clamp_to((px * ex + py * ey) / ee, 0.0f, 1.0f);
+      const float dx = px - ex * t, dy = py - ey * t;
+      best = lower(best, dx * dx + dy * dy);
+    }
   }
   return best;
 }
 
+// The squared length below which an edge of `p` counts as a point: 2^-23, relative to the squared
+// bounding radius when that is below 1.
+inline float short_edge_sq(const PolygonData& p) {
+  return kEpsF * std::fmin(1.0f, p.bounding_radius * p.bounding_radius);
+}
+
+// Thresholds of the closest-approach step: the squared lengths below which the line direction and the edge
+// count as points, and the |denominator| below which the two count as parallel.
+struct Degeneracy {
+  float line_sq, edge_sq, denom;
+};
+constexpr Degeneracy kAbsoluteDegeneracy{kEpsF, kEpsF, kEpsF};
+
 // Closest approach of the line o + t v, t in [lo, hi], and the segment a + s e, s in [0, 1]: the unbounded
-// optimum with one parameter clamped, the other recomputed for it and clamped in turn.
-float line_edge_dist_sq(Vec3f o, Vec3f v, float lo, float hi, Vec3f a, Vec3f e) {
+// optimum with one parameter clamped, the other recomputed for it and clamped in turn. Every branch ends
+// at a point of each, so the result never undercuts the true distance beyond rounding.
+float line_edge_dist_sq(Vec3f o, Vec3f v, float lo, float hi, Vec3f a, Vec3f e, Degeneracy g) {
   const Vec3f r = o - a;
   const float vv = dot(v, v), ee = dot(e, e), f = dot(e, r);
   float t, s;
-  if (vv <= kEpsF) {
+  if (vv <= g.line_sq) {
     t = clamp_to(0.0f, lo, hi);
-    s = ee <= kEpsF ? 0.0f : clamp_to(dot(e, r + v * t) / ee, 0.0f, 1.0f);
+    s = ee <= g.edge_sq ? 0.0f : clamp_to(dot(e, r + v * t) / ee, 0.0f, 1.0f);
   } else {
     const float c = dot(v, r);
-    if (ee <= kEpsF) {
+    if (ee <= g.edge_sq) {
       s = 0.0f;
       t = clamp_to(-c / vv, lo, hi);
     } else {
       const float b = dot(v, e);
       const float denom = vv * ee - b * b;
-      t = clamp_to(std::fabs(denom) > kEpsF ? (b * f - c * ee) / denom : 0.0f, lo, hi);
+      t = clamp_to(std::fabs(denom) > g.denom ? (b * f - c * ee) / denom : 0.0f, lo, hi);
       s = (b * t + f) / ee;
       if (s < 0.0f) {
         s = 0.0f;
@@ -99,6 +120,21 @@ float line_edge_dist_sq(Vec3f o, Vec3f v, float lo, float hi, Vec3f a, Vec3f e) 
   }
   const Vec3f d = (o + v * t) - (a + e * s);
   return dot(d, d);
+}
+
+// The thresholds for a line against the edges of `p`, relative to the sizes involved where those are below
+// unit size (at unit size and above they are the absolute 2^-23). A line or ray has no length, so its
+// direction is degenerate only when zero; a segment or an axis keeps the absolute rule (shorter than
+// about 3.45e-4 it counts as a point, as everywhere in the library).
+inline Degeneracy relative_degeneracy(const PolygonData& p, Vec3f v, bool unbounded) {
+  const float vv = dot(v, v);
+  const float r2 = p.bounding_radius * p.bounding_radius;
+  const float edge_sq = kEpsF * std::fmin(1.0f, r2);
+  // vv * (2R)^2 bounds vv * ee for every edge; the parallel test compares |denom| with that product.
+  return {unbounded ? 0.0f : kEpsF, edge_sq, kEpsF * std::fmin(1.0f, vv * 4.0f * r2)};
+}
+inline bool same_thresholds(Degeneracy a, Degeneracy b) {
+  return a.line_sq == b.line_sq && a.edge_sq == b.edge_sq && a.denom == b.denom;
 }
 
 // The range of dir.w over the corners w (NaN products skipped).
@@ -138,6 +174,57 @@ inline bool axis_misses_polygon(const AxisShape& s, const PolygonData& p) {
   return spheres_apart(s.p1 + s.dir / 2.0f, length(s.dir) / 2.0f + s.radius, p.center, p.bounding_radius);
 }
 
+// A part of the line can lie over the filled polygon (its plane projection inside every edge) while no
+// single term of the distance scan sees it: a segment lying in the plane and crossing it has heights of
+// rounding size and no exact plane crossing, and its edge approaches come out as tiny positive numbers.
+// This clips the line's range to the polygon in the plane frame, as the 2-D crossing it is, and looks at
+// the heights over the clipped range: a sign change there is a crossing, otherwise the lower end height is
+// the distance. Heights within rounding of the plane (relative to the coordinates they come from) count as
+// on it, and the edges get the same relative slack on top of their fixed tolerance.
+constexpr float kRelRounding = 4.76837158e-7f;  // 2^-21: a few units in the last place
+
+bool over_polygon_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, float t_hi, float limit_sq) {
+  const std::size_t n = edge_count(p);
+  if (n == 0) return false;
+  const Vec3f r = o - p.center;
+  const float h0 = dot(r, p.normal), dh = dot(v, p.normal);
+  const auto height = [&](float t) { return dh == 0.0f ? h0 : h0 + t * dh; };
+  const float r1 = std::fabs(r.x) + std::fabs(r.y) + std::fabs(r.z);
+  const float v1 = std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
+  const auto near_plane = [&](float h, float t) {
+    const float slack = kRelRounding * (r1 + (std::isfinite(t) ? std::fabs(t) * v1 : 0.0f));
+    return std::fabs(h) <= slack || h * h <= limit_sq;
+  };
+  // Only a range that reaches the plane, or comes within the limit of it, needs the clip.
+  {
+    const float hl = height(t_lo), hr = height(t_hi);
+    if (!(hl * hr <= 0.0f) && !near_plane(hl, t_lo) && !near_plane(hr, t_hi)) {
+      // A height that does not change sign is monotone in t, so its ends bound it from below.
+      return false;
+    }
+  }
+  const float a0 = dot(r, p.u_axis), b0 = dot(r, p.v_axis);
+  const float da = dot(v, p.u_axis), db = dot(v, p.v_axis);
+  const float slack = kTol + kRelRounding * (r1 + p.bounding_radius);
+  float lo = t_lo, hi = t_hi;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2f en = p.edge_normals_2d[i];
+    const float g0 = en.x * a0 + en.y * b0 - (p.edge_offsets_2d[i] + slack);
+    const float g1 = en.x * da + en.y * db;
+    if (g1 == 0.0f) {
+      if (!(g0 <= 0.0f)) return false;
+      continue;
+    }
+    const float t = -g0 / g1;
+    if (g1 > 0.0f) hi = std::fmin(hi, t);
+    else lo = std::fmax(lo, t);
+    if (!(lo <= hi)) return false;
+  }
+  const float hl = height(lo), hr = height(hi);
+  if (hl * hr <= 0.0f) return true;
+  return std::fabs(hl) <= std::fabs(hr) ? near_plane(hl, lo) : near_plane(hr, hi);
+}
+
 }  // namespace
 
 // ---- distances -------------------------------------------------------------------------------------------
@@ -148,7 +235,7 @@ float polygon_point_dist_sq(const PolygonData& p, Vec3f q) {
   for (std::size_t i = 0; i < n; ++i) {
     const Vec2f en = p.edge_normals_2d[i];
     if (en.x * x.a + en.y * x.b > p.edge_offsets_2d[i] + kTol)
-      return x.h * x.h + boundary_dist_sq_2d(p.vertices_2d, x.a, x.b);
+      return x.h * x.h + boundary_dist_sq_2d(p.vertices_2d, x.a, x.b, short_edge_sq(p));
   }
   return x.h * x.h;
 }
@@ -166,7 +253,14 @@ bool polygon_segment_within(const PolygonData& p, Vec3f start, Vec3f dir, float 
   const std::vector<Vec3f>& w = p.vertices_3d;
   for (std::size_t i = 0; i < w.size(); ++i)
     if (segment_segment_dist_sq(start, dir, w[i], corner_after(w, i) - w[i]) <= limit_sq) return true;
-  return false;
+  // Below unit size the absolute thresholds of the edge approach would take short edges for points and
+  // crossing directions for parallel ones; the relative ones look again (only then, so unit-sized shapes
+  // run the scan above alone).
+  const Degeneracy g = relative_degeneracy(p, dir, false);
+  if (!same_thresholds(g, kAbsoluteDegeneracy))
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (line_edge_dist_sq(start, dir, 0.0f, 1.0f, w[i], corner_after(w, i) - w[i], g) <= limit_sq) return true;
+  return over_polygon_within(p, start, dir, 0.0f, 1.0f, limit_sq);
 }
 
 bool polygon_line_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, float t_hi, float limit_sq) {
@@ -182,8 +276,14 @@ bool polygon_line_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, flo
   if (std::isfinite(t_hi) && polygon_point_dist_sq(p, o + v * t_hi) <= limit_sq) return true;
   const std::vector<Vec3f>& w = p.vertices_3d;
   for (std::size_t i = 0; i < w.size(); ++i)
-    if (line_edge_dist_sq(o, v, t_lo, t_hi, w[i], corner_after(w, i) - w[i]) <= limit_sq) return true;
-  return false;
+    if (line_edge_dist_sq(o, v, t_lo, t_hi, w[i], corner_after(w, i) - w[i], kAbsoluteDegeneracy) <= limit_sq)
+      return true;
+  const bool unbounded = !std::isfinite(t_lo) || !std::isfinite(t_hi);
+  const Degeneracy g = relative_degeneracy(p, v, unbounded);
+  if (!same_thresholds(g, kAbsoluteDegeneracy))
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (line_edge_dist_sq(o, v, t_lo, t_hi, w[i], corner_after(w, i) - w[i], g) <= limit_sq) return true;
+  return over_polygon_within(p, o, v, t_lo, t_hi, limit_sq);
 }
 
 // ---- pair tests ------------------------------------------------------------------------------------------
