@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "collision/convex_tests.hpp"
 #include "collision/pair_tests.hpp"
@@ -53,17 +54,40 @@ bool inside_all_edges(const PolygonData& p, float a, float b) {
   return true;
 }
 
+// An edge longer than 2^20 (the strips of swept rays and lines reach 1e12) is measured from its end nearer
+// to the query: measured from a far corner, a nearby point would lose everything below that corner's last
+// place (about 6.5e4 at 1e12). Shorter edges, all of any ordinary polygon, keep their own start.
+constexpr float kLongEdgeSq = 1099511627776.0f;  // (2^20)^2
+inline bool is_nearer(float x1, float y1, float x0, float y0) { return x1 * x1 + y1 * y1 < x0 * x0 + y0 * y0; }
+// The edge from corner i, as (start, direction), started from the end nearer to q when it is long.
+struct Edge3 {
+  Vec3f start, dir;
+};
+// A polygon can have such an edge only when a corner lies 2^19 from its plane origin, which one look at its
+// bounding radius rules out for every ordinary polygon.
+inline bool may_have_long_edges(const PolygonData& p) { return p.bounding_radius > 524288.0f; }
+inline Edge3 edge_from_near_end(bool long_edges, Vec3f w0, Vec3f w1, Vec3f q) {
+  const Vec3f e = w1 - w0;
+  if (long_edges && dot(e, e) > kLongEdgeSq && dot(q - w1, q - w1) < dot(q - w0, q - w0)) return {w1, -e};
+  return {w0, e};
+}
+
 // Squared 2-D distance from (a, b) to the polygon boundary (closing edge included). An edge counts as a
 // point (its start) when its squared length is at most 2^-23; for a polygon smaller than unit size that
 // length is taken relative to its squared radius, so that millimetre polygons keep their short edges. In
 // the band between the two thresholds both candidates are taken, so the answer never exceeds the absolute
 // rule's.
-float boundary_dist_sq_2d(const std::vector<Vec2f>& c, float a, float b, float short_edge_sq) {
+float boundary_dist_sq_2d(const std::vector<Vec2f>& c, float a, float b, float short_edge_sq, bool long_edges) {
   const std::size_t n = c.size();
   float best = kMaxF;
   for (std::size_t i = 0; i < n; ++i) {
-    const Vec2f s = c[i], next = c[i + 1 == n ? 0 : i + 1];
-    const float ex = next.x - s.x, ey = next.y - s.y;
+    Vec2f s = c[i], next = c[i + 1 == n ? 0 : i + 1];
+    float ex = next.x - s.x, ey = next.y - s.y;
+    if (long_edges && ex * ex + ey * ey > kLongEdgeSq && is_nearer(a - next.x, b - next.y, a - s.x, b - s.y)) {
+      std::swap(s, next);
+      ex = -ex;
+      ey = -ey;
+    }
     const float px = a - s.x, py = b - s.y;
     const float ee = ex * ex + ey * ey;
     if (ee <= kEpsF) best = lower(best, px * px + py * py);
@@ -152,6 +176,12 @@ Range project(const std::vector<Vec3f>& w, Vec3f dir) {
 }
 float lowest(const std::vector<Vec3f>& w, Vec3f dir) { return project(w, dir).lo; }
 
+// A cross-product axis is skipped as degenerate when its squared length is below 1e-10, relative to the
+// product of the squared lengths of its factors when that is below 1: millimetre edges have crosses far
+// below 1e-10 and would all be skipped, leaving the separating-axis test without its edge axes. (Any axis
+// separates soundly, however rounded; the threshold only avoids normalising a zero vector.)
+inline float cross_axis_eps(float aa, float bb) { return kAxisEps * std::fmin(1.0f, aa * bb); }
+
 // The outward 3-D normal of edge i: the 2-D edge normal carried into the plane frame.
 inline Vec3f edge_normal_3d(const PolygonData& p, std::size_t i) {
   const Vec2f en = p.edge_normals_2d[i];
@@ -180,7 +210,7 @@ inline bool axis_misses_polygon(const AxisShape& s, const PolygonData& p) {
 // This clips the line's range to the polygon in the plane frame, as the 2-D crossing it is, and looks at
 // the heights over the clipped range: a sign change there is a crossing, otherwise the lower end height is
 // the distance. Heights within rounding of the plane (relative to the coordinates they come from) count as
-// on it, and the edges get the same relative slack on top of their fixed tolerance.
+// on it, and the edges get the same relative slack.
 constexpr float kRelRounding = 4.76837158e-7f;  // 2^-21: a few units in the last place
 
 bool over_polygon_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, float t_hi, float limit_sq) {
@@ -189,10 +219,12 @@ bool over_polygon_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, flo
   const Vec3f r = o - p.center;
   const float h0 = dot(r, p.normal), dh = dot(v, p.normal);
   const auto height = [&](float t) { return dh == 0.0f ? h0 : h0 + t * dh; };
-  const float r1 = std::fabs(r.x) + std::fabs(r.y) + std::fabs(r.z);
-  const float v1 = std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
+  // Rounding is relative to the coordinates themselves: the inputs were narrowed where they are, so a point
+  // put in the plane sits off it by a few units in the last place of its own coordinates and the centre's.
+  const auto norm1 = [](Vec3f x) { return std::fabs(x.x) + std::fabs(x.y) + std::fabs(x.z); };
+  const float r1 = norm1(r), v1 = norm1(v), at = norm1(o) + norm1(p.center);
   const auto near_plane = [&](float h, float t) {
-    const float slack = kRelRounding * (r1 + (std::isfinite(t) ? std::fabs(t) * v1 : 0.0f));
+    const float slack = kRelRounding * (at + r1 + (std::isfinite(t) ? std::fabs(t) * v1 : 0.0f));
     return std::fabs(h) <= slack || h * h <= limit_sq;
   };
   // Only a range that reaches the plane, or comes within the limit of it, needs the clip.
@@ -205,7 +237,9 @@ bool over_polygon_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, flo
   }
   const float a0 = dot(r, p.u_axis), b0 = dot(r, p.v_axis);
   const float da = dot(v, p.u_axis), db = dot(v, p.v_axis);
-  const float slack = kTol + kRelRounding * (r1 + p.bounding_radius);
+  // Only rounding slack at the edges (not the fixed 1e-6 of the point tests): a slack widens a sliver's
+  // acute corner by slack / sin(half its angle), and 1e-6 is a lot for a millimetre sliver.
+  const float slack = kRelRounding * (at + r1 + p.bounding_radius);
   float lo = t_lo, hi = t_hi;
   for (std::size_t i = 0; i < n; ++i) {
     const Vec2f en = p.edge_normals_2d[i];
@@ -235,7 +269,7 @@ float polygon_point_dist_sq(const PolygonData& p, Vec3f q) {
   for (std::size_t i = 0; i < n; ++i) {
     const Vec2f en = p.edge_normals_2d[i];
     if (en.x * x.a + en.y * x.b > p.edge_offsets_2d[i] + kTol)
-      return x.h * x.h + boundary_dist_sq_2d(p.vertices_2d, x.a, x.b, short_edge_sq(p));
+      return x.h * x.h + boundary_dist_sq_2d(p.vertices_2d, x.a, x.b, short_edge_sq(p), may_have_long_edges(p));
   }
   return x.h * x.h;
 }
@@ -251,15 +285,20 @@ bool polygon_segment_within(const PolygonData& p, Vec3f start, Vec3f dir, float 
   if (std::fmin(polygon_point_dist_sq(p, start), kMaxF) <= limit_sq) return true;
   if (std::fmin(polygon_point_dist_sq(p, start + dir), kMaxF) <= limit_sq) return true;
   const std::vector<Vec3f>& w = p.vertices_3d;
-  for (std::size_t i = 0; i < w.size(); ++i)
-    if (segment_segment_dist_sq(start, dir, w[i], corner_after(w, i) - w[i]) <= limit_sq) return true;
+  const bool long_edges = may_have_long_edges(p);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const Edge3 e = edge_from_near_end(long_edges, w[i], corner_after(w, i), start);
+    if (segment_segment_dist_sq(start, dir, e.start, e.dir) <= limit_sq) return true;
+  }
   // Below unit size the absolute thresholds of the edge approach would take short edges for points and
   // crossing directions for parallel ones; the relative ones look again (only then, so unit-sized shapes
   // run the scan above alone).
   const Degeneracy g = relative_degeneracy(p, dir, false);
   if (!same_thresholds(g, kAbsoluteDegeneracy))
-    for (std::size_t i = 0; i < w.size(); ++i)
-      if (line_edge_dist_sq(start, dir, 0.0f, 1.0f, w[i], corner_after(w, i) - w[i], g) <= limit_sq) return true;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      const Edge3 e = edge_from_near_end(long_edges, w[i], corner_after(w, i), start);
+      if (line_edge_dist_sq(start, dir, 0.0f, 1.0f, e.start, e.dir, g) <= limit_sq) return true;
+    }
   return over_polygon_within(p, start, dir, 0.0f, 1.0f, limit_sq);
 }
 
@@ -275,14 +314,18 @@ bool polygon_line_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, flo
   if (std::isfinite(t_lo) && polygon_point_dist_sq(p, o + v * t_lo) <= limit_sq) return true;
   if (std::isfinite(t_hi) && polygon_point_dist_sq(p, o + v * t_hi) <= limit_sq) return true;
   const std::vector<Vec3f>& w = p.vertices_3d;
-  for (std::size_t i = 0; i < w.size(); ++i)
-    if (line_edge_dist_sq(o, v, t_lo, t_hi, w[i], corner_after(w, i) - w[i], kAbsoluteDegeneracy) <= limit_sq)
-      return true;
+  const bool long_edges = may_have_long_edges(p);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const Edge3 e = edge_from_near_end(long_edges, w[i], corner_after(w, i), o);
+    if (line_edge_dist_sq(o, v, t_lo, t_hi, e.start, e.dir, kAbsoluteDegeneracy) <= limit_sq) return true;
+  }
   const bool unbounded = !std::isfinite(t_lo) || !std::isfinite(t_hi);
   const Degeneracy g = relative_degeneracy(p, v, unbounded);
   if (!same_thresholds(g, kAbsoluteDegeneracy))
-    for (std::size_t i = 0; i < w.size(); ++i)
-      if (line_edge_dist_sq(o, v, t_lo, t_hi, w[i], corner_after(w, i) - w[i], g) <= limit_sq) return true;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      const Edge3 e = edge_from_near_end(long_edges, w[i], corner_after(w, i), o);
+      if (line_edge_dist_sq(o, v, t_lo, t_hi, e.start, e.dir, g) <= limit_sq) return true;
+    }
   return over_polygon_within(p, o, v, t_lo, t_hi, limit_sq);
 }
 
@@ -317,9 +360,11 @@ bool cuboid_polygon_collides(const Cuboid& b, const ConvexPolygon& poly) {
 
   for (std::size_t i = 0; i < w.size(); ++i) {
     const Vec3f e = corner_after(w, i) - w[i];
+    const float ee = dot(e, e);
     for (int k = 0; k < 3; ++k) {
       Vec3f m = cross(e, b.axes[k]);
-      if (dot(m, m) < kAxisEps) continue;
+      const float mm = dot(m, m);
+      if (mm < cross_axis_eps(ee, dot(b.axes[k], b.axes[k])) || !(mm > 0.0f)) continue;
       m = m / length(m);
       const Range r = project(w, m);
       const float c = dot(m, b.center);
@@ -392,9 +437,12 @@ bool polygon_polygon_collides(const ConvexPolygon& first, const ConvexPolygon& s
   const std::vector<Vec3f>& wb = B.vertices_3d;
   for (std::size_t i = 0; i < wa.size(); ++i) {
     const Vec3f ea = corner_after(wa, i) - wa[i];
+    const float eea = dot(ea, ea);
     for (std::size_t j = 0; j < wb.size(); ++j) {
-      Vec3f axis = cross(ea, corner_after(wb, j) - wb[j]);
-      if (dot(axis, axis) < kAxisEps) continue;
+      const Vec3f eb = corner_after(wb, j) - wb[j];
+      Vec3f axis = cross(ea, eb);
+      const float aa = dot(axis, axis);
+      if (aa < cross_axis_eps(eea, dot(eb, eb)) || !(aa > 0.0f)) continue;
       axis = axis / length(axis);
       const Range ra = project(wa, axis), rb = project(wb, axis);
       if (ra.lo > rb.hi + kTol || rb.lo > ra.hi + kTol) return false;

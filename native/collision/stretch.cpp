@@ -79,6 +79,16 @@ std::vector<Plane> supporting_planes(const std::vector<Vec3f>& normals, const st
   return planes;
 }
 
+// A capsule covering the path of a ball of radius r from a to b. A capsule shorter than the point rule
+// (squared length at most 2^-23, about 3.45e-4) answers every query as the ball about its first end, which
+// would leave the ball at b behind; such a capsule gets the radius r + |b - a|, so that its one ball holds
+// both positions (an over-reach of less than 3.45e-4).
+Capsule path_capsule(Vec3f a, Vec3f b, float r) {
+  Capsule c = make_capsule(a, b, r);
+  if (c.rdv == 0.0f) c.radius = r + length(c.dir);
+  return c;
+}
+
 // The sideways sweep of an axis segment with a radius: the four rim capsules, then the slab between them.
 std::vector<AnyShape> sideways_axis_sweep(const AxisShape& s, Vec3f t) {
   const float r = s.radius;
@@ -88,8 +98,8 @@ std::vector<AnyShape> sideways_axis_sweep(const AxisShape& s, Vec3f t) {
   out.reserve(5);
   out.emplace_back(make_capsule(p1, p2, r));
   out.emplace_back(make_capsule(q1, q2, r));
-  out.emplace_back(make_capsule(p1, q1, r));
-  out.emplace_back(make_capsule(p2, q2, r));
+  out.emplace_back(path_capsule(p1, q1, r));
+  out.emplace_back(path_capsule(p2, q2, r));
 
   const Vec3f rn = n * r;
   std::vector<Vec3f> vertices = {p1 + rn, p1 - rn, p2 + rn, p2 - rn, q1 + rn, q1 - rn, q2 + rn, q2 - rn};
@@ -167,11 +177,14 @@ bool stretch_parallel(Vec3f a, Vec3f t) {
 std::vector<AnyShape> stretch(const Sphere& s, Vec3f t) {
   const float k = 1.0f / std::sqrt(dot(t, t));
   if (!(k > 0.0f && std::isfinite(k)) || length_sq(t * k) < kEpsF) return {s};
-  return {make_capsule(s.center, s.center + t, s.radius)};
+  return {path_capsule(s.center, s.center + t, s.radius)};
 }
 
 std::vector<AnyShape> stretch(const Capsule& c, Vec3f t) {
-  if (stretch_parallel(c.dir, t)) return {lengthened<Capsule>(c, t)};
+  if (stretch_parallel(c.dir, t)) {
+    const Capsule r = lengthened<Capsule>(c, t);
+    return {path_capsule(r.p1, r.p1 + r.dir, r.radius)};
+  }
   return sideways_axis_sweep(c, t);
 }
 
