@@ -74,7 +74,7 @@ inline Edge3 edge_from_near_end(bool long_edges, Vec3f w0, Vec3f w1, Vec3f q) {
 
 // Squared 2-D distance from (a, b) to the polygon boundary (closing edge included). An edge counts as a
 // point (its start) when its squared length is at most 2^-23; for a polygon smaller than unit size that
-// length is taken relative to its squared radius, so that millimetre polygons keep their short edges. In
+// length is taken relative to its squared diameter, so that millimetre polygons keep their short edges. In
 // the band between the two thresholds both candidates are taken, so the answer never exceeds the absolute
 // rule's.
 float boundary_dist_sq_2d(const std::vector<Vec2f>& c, float a, float b, float short_edge_sq, bool long_edges) {
@@ -101,9 +101,9 @@ float boundary_dist_sq_2d(const std::vector<Vec2f>& c, float a, float b, float s
 }
 
 // The squared length below which an edge of `p` counts as a point: 2^-23, relative to the squared
-// bounding radius when that is below 1.
+// diameter (twice the bounding radius) when that is below 1.
 inline float short_edge_sq(const PolygonData& p) {
-  return kEpsF * std::fmin(1.0f, p.bounding_radius * p.bounding_radius);
+  return kEpsF * std::fmin(1.0f, 4.0f * p.bounding_radius * p.bounding_radius);
 }
 
 // Thresholds of the closest-approach step: the squared lengths below which the line direction and the edge
@@ -152,13 +152,15 @@ float line_edge_dist_sq(Vec3f o, Vec3f v, float lo, float hi, Vec3f a, Vec3f e, 
 // about 3.45e-4 it counts as a point, as everywhere in the library).
 inline Degeneracy relative_degeneracy(const PolygonData& p, Vec3f v, bool unbounded) {
   const float vv = dot(v, v);
-  const float r2 = p.bounding_radius * p.bounding_radius;
-  const float edge_sq = kEpsF * std::fmin(1.0f, r2);
-  // vv * (2R)^2 bounds vv * ee for every edge; the parallel test compares |denom| with that product.
-  return {unbounded ? 0.0f : kEpsF, edge_sq, kEpsF * std::fmin(1.0f, vv * 4.0f * r2)};
+  // (2R)^2, the squared diameter, bounds every squared edge length; vv (2R)^2 bounds vv ee, the scale of
+  // the denominator. At or above unit size both thresholds are the absolute ones.
+  const float d2 = 4.0f * p.bounding_radius * p.bounding_radius;
+  return {unbounded ? 0.0f : kEpsF, kEpsF * std::fmin(1.0f, d2), kEpsF * std::fmin(1.0f, vv * d2)};
 }
-inline bool same_thresholds(Degeneracy a, Degeneracy b) {
-  return a.line_sq == b.line_sq && a.edge_sq == b.edge_sq && a.denom == b.denom;
+// Whether the thresholds g can decide differently from the absolute ones for a line of direction v (the
+// line threshold only matters for a direction at most 2^-23 long).
+inline bool differs_from_absolute(Degeneracy g, Vec3f v) {
+  return g.edge_sq != kEpsF || g.denom != kEpsF || (g.line_sq != kEpsF && dot(v, v) <= kEpsF);
 }
 
 // The range of dir.w over the corners w (NaN products skipped).
@@ -294,7 +296,7 @@ bool polygon_segment_within(const PolygonData& p, Vec3f start, Vec3f dir, float 
   // crossing directions for parallel ones; the relative ones look again (only then, so unit-sized shapes
   // run the scan above alone).
   const Degeneracy g = relative_degeneracy(p, dir, false);
-  if (!same_thresholds(g, kAbsoluteDegeneracy))
+  if (differs_from_absolute(g, dir))
     for (std::size_t i = 0; i < w.size(); ++i) {
       const Edge3 e = edge_from_near_end(long_edges, w[i], corner_after(w, i), start);
       if (line_edge_dist_sq(start, dir, 0.0f, 1.0f, e.start, e.dir, g) <= limit_sq) return true;
@@ -321,7 +323,7 @@ bool polygon_line_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, flo
   }
   const bool unbounded = !std::isfinite(t_lo) || !std::isfinite(t_hi);
   const Degeneracy g = relative_degeneracy(p, v, unbounded);
-  if (!same_thresholds(g, kAbsoluteDegeneracy))
+  if (differs_from_absolute(g, v))
     for (std::size_t i = 0; i < w.size(); ++i) {
       const Edge3 e = edge_from_near_end(long_edges, w[i], corner_after(w, i), o);
       if (line_edge_dist_sq(o, v, t_lo, t_hi, e.start, e.dir, g) <= limit_sq) return true;
