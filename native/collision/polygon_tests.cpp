@@ -31,6 +31,8 @@ inline std::size_t edge_count(const PolygonData& p) {
 }
 inline const Vec3f& corner_after(const std::vector<Vec3f>& w, std::size_t i) { return w[i + 1 == w.size() ? 0 : i + 1]; }
 
+// min(x, 1), with NaN taken as 1 (a plain comparison: std::fmin is a library call here).
+inline float at_most_one(float x) { return x < 1.0f ? x : 1.0f; }
 // Keeps NaN out: only a real number below the running value lowers it.
 inline float lower(float running, float x) { return x < running ? x : running; }
 inline float clamp_to(float t, float lo, float hi) { return t < lo ? lo : (t > hi ? hi : t); }
@@ -103,7 +105,7 @@ float boundary_dist_sq_2d(const std::vector<Vec2f>& c, float a, float b, float s
 // The squared length below which an edge of `p` counts as a point: 2^-23, relative to the squared
 // diameter (twice the bounding radius) when that is below 1.
 inline float short_edge_sq(const PolygonData& p) {
-  return kEpsF * std::fmin(1.0f, 4.0f * p.bounding_radius * p.bounding_radius);
+  return kEpsF * at_most_one(4.0f * p.bounding_radius * p.bounding_radius);
 }
 
 // Thresholds of the closest-approach step: the squared lengths below which the line direction and the edge
@@ -155,7 +157,7 @@ inline Degeneracy relative_degeneracy(const PolygonData& p, Vec3f v, bool unboun
   // (2R)^2, the squared diameter, bounds every squared edge length; vv (2R)^2 bounds vv ee, the scale of
   // the denominator. At or above unit size both thresholds are the absolute ones.
   const float d2 = 4.0f * p.bounding_radius * p.bounding_radius;
-  return {unbounded ? 0.0f : kEpsF, kEpsF * std::fmin(1.0f, d2), kEpsF * std::fmin(1.0f, vv * d2)};
+  return {unbounded ? 0.0f : kEpsF, kEpsF * at_most_one(d2), kEpsF * at_most_one(vv * d2)};
 }
 // Whether the thresholds g can decide differently from the absolute ones for a line of direction v (the
 // line threshold only matters for a direction at most 2^-23 long).
@@ -182,7 +184,7 @@ float lowest(const std::vector<Vec3f>& w, Vec3f dir) { return project(w, dir).lo
 // product of the squared lengths of its factors when that is below 1: millimetre edges have crosses far
 // below 1e-10 and would all be skipped, leaving the separating-axis test without its edge axes. (Any axis
 // separates soundly, however rounded; the threshold only avoids normalising a zero vector.)
-inline float cross_axis_eps(float aa, float bb) { return kAxisEps * std::fmin(1.0f, aa * bb); }
+inline float cross_axis_eps(float aa, float bb) { return kAxisEps * at_most_one(aa * bb); }
 
 // The outward 3-D normal of edge i: the 2-D edge normal carried into the plane frame.
 inline Vec3f edge_normal_3d(const PolygonData& p, std::size_t i) {
@@ -215,6 +217,19 @@ inline bool axis_misses_polygon(const AxisShape& s, const PolygonData& p) {
 // on it, and the edges get the same relative slack.
 constexpr float kRelRounding = 4.76837158e-7f;  // 2^-21: a few units in the last place
 
+inline float norm1(Vec3f x) { return std::fabs(x.x) + std::fabs(x.y) + std::fabs(x.z); }
+
+// Whether heights hl and hr at the ends of a range (a height is linear in t, so a range whose end heights
+// keep one sign is bounded below by the lower one) may come within the limit or within rounding of the
+// plane; only then does the clip below have anything to find. The rounding bound is cheap and generous.
+inline bool range_may_reach_plane(float hl, float hr, float limit_sq, Vec3f o, Vec3f v, float t_reach,
+                                  const PolygonData& p) {
+  if (!(hl * hr > 0.0f)) return true;
+  const float h = std::fabs(hl) < std::fabs(hr) ? std::fabs(hl) : std::fabs(hr);
+  if (h * h <= limit_sq) return true;
+  return h <= kRelRounding * (2.0f * norm1(o) + 2.0f * norm1(p.center) + 2.0f * t_reach * norm1(v));
+}
+
 bool over_polygon_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, float t_hi, float limit_sq) {
   const std::size_t n = edge_count(p);
   if (n == 0) return false;
@@ -223,20 +238,11 @@ bool over_polygon_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, flo
   const auto height = [&](float t) { return dh == 0.0f ? h0 : h0 + t * dh; };
   // Rounding is relative to the coordinates themselves: the inputs were narrowed where they are, so a point
   // put in the plane sits off it by a few units in the last place of its own coordinates and the centre's.
-  const auto norm1 = [](Vec3f x) { return std::fabs(x.x) + std::fabs(x.y) + std::fabs(x.z); };
   const float r1 = norm1(r), v1 = norm1(v), at = norm1(o) + norm1(p.center);
   const auto near_plane = [&](float h, float t) {
     const float slack = kRelRounding * (at + r1 + (std::isfinite(t) ? std::fabs(t) * v1 : 0.0f));
     return std::fabs(h) <= slack || h * h <= limit_sq;
   };
-  // Only a range that reaches the plane, or comes within the limit of it, needs the clip.
-  {
-    const float hl = height(t_lo), hr = height(t_hi);
-    if (!(hl * hr <= 0.0f) && !near_plane(hl, t_lo) && !near_plane(hr, t_hi)) {
-      // A height that does not change sign is monotone in t, so its ends bound it from below.
-      return false;
-    }
-  }
   const float a0 = dot(r, p.u_axis), b0 = dot(r, p.v_axis);
   const float da = dot(v, p.u_axis), db = dot(v, p.v_axis);
   // Only rounding slack at the edges (not the fixed 1e-6 of the point tests): a slack widens a sliver's
@@ -252,13 +258,33 @@ bool over_polygon_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, flo
       continue;
     }
     const float t = -g0 / g1;
-    if (g1 > 0.0f) hi = std::fmin(hi, t);
-    else lo = std::fmax(lo, t);
+    if (g1 > 0.0f) hi = t < hi ? t : hi;  // a NaN bound leaves the range as it is
+    else lo = t > lo ? t : lo;
     if (!(lo <= hi)) return false;
   }
   const float hl = height(lo), hr = height(hi);
   if (hl * hr <= 0.0f) return true;
   return std::fabs(hl) <= std::fabs(hr) ? near_plane(hl, lo) : near_plane(hr, hi);
+}
+
+// What the scan of a segment (or a capsule's axis) misses. Below unit size the absolute thresholds of the
+// edge approach take short edges for points and crossing directions for parallel ones, so the relative
+// ones look again (only then: unit-sized shapes skip it); then the in-plane clip. Kept out of line so that
+// the common scan keeps its registers.
+[[gnu::noinline]] bool segment_second_look(const PolygonData& p, Vec3f start, Vec3f dir, float limit_sq) {
+  const std::vector<Vec3f>& w = p.vertices_3d;
+  const Degeneracy g = relative_degeneracy(p, dir, false);
+  if (differs_from_absolute(g, dir)) {
+    const bool long_edges = may_have_long_edges(p);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      const Edge3 e = edge_from_near_end(long_edges, w[i], corner_after(w, i), start);
+      if (line_edge_dist_sq(start, dir, 0.0f, 1.0f, e.start, e.dir, g) <= limit_sq) return true;
+    }
+  }
+  const float h0 = dot(start - p.center, p.normal);
+  const float h1 = h0 + dot(dir, p.normal);
+  if (!range_may_reach_plane(h0, h1, limit_sq, start, dir, 1.0f, p)) return false;
+  return over_polygon_within(p, start, dir, 0.0f, 1.0f, limit_sq);
 }
 
 }  // namespace
@@ -288,20 +314,16 @@ bool polygon_segment_within(const PolygonData& p, Vec3f start, Vec3f dir, float 
   if (std::fmin(polygon_point_dist_sq(p, start + dir), kMaxF) <= limit_sq) return true;
   const std::vector<Vec3f>& w = p.vertices_3d;
   const bool long_edges = may_have_long_edges(p);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    const Edge3 e = edge_from_near_end(long_edges, w[i], corner_after(w, i), start);
-    if (segment_segment_dist_sq(start, dir, e.start, e.dir) <= limit_sq) return true;
-  }
-  // Below unit size the absolute thresholds of the edge approach would take short edges for points and
-  // crossing directions for parallel ones; the relative ones look again (only then, so unit-sized shapes
-  // run the scan above alone).
-  const Degeneracy g = relative_degeneracy(p, dir, false);
-  if (differs_from_absolute(g, dir))
+  if (long_edges) {
     for (std::size_t i = 0; i < w.size(); ++i) {
-      const Edge3 e = edge_from_near_end(long_edges, w[i], corner_after(w, i), start);
-      if (line_edge_dist_sq(start, dir, 0.0f, 1.0f, e.start, e.dir, g) <= limit_sq) return true;
+      const Edge3 e = edge_from_near_end(true, w[i], corner_after(w, i), start);
+      if (segment_segment_dist_sq(start, dir, e.start, e.dir) <= limit_sq) return true;
     }
-  return over_polygon_within(p, start, dir, 0.0f, 1.0f, limit_sq);
+  } else {
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (segment_segment_dist_sq(start, dir, w[i], corner_after(w, i) - w[i]) <= limit_sq) return true;
+  }
+  return segment_second_look(p, start, dir, limit_sq);
 }
 
 bool polygon_line_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, float t_hi, float limit_sq) {
@@ -317,9 +339,15 @@ bool polygon_line_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, flo
   if (std::isfinite(t_hi) && polygon_point_dist_sq(p, o + v * t_hi) <= limit_sq) return true;
   const std::vector<Vec3f>& w = p.vertices_3d;
   const bool long_edges = may_have_long_edges(p);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    const Edge3 e = edge_from_near_end(long_edges, w[i], corner_after(w, i), o);
-    if (line_edge_dist_sq(o, v, t_lo, t_hi, e.start, e.dir, kAbsoluteDegeneracy) <= limit_sq) return true;
+  if (long_edges) {
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      const Edge3 e = edge_from_near_end(true, w[i], corner_after(w, i), o);
+      if (line_edge_dist_sq(o, v, t_lo, t_hi, e.start, e.dir, kAbsoluteDegeneracy) <= limit_sq) return true;
+    }
+  } else {
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (line_edge_dist_sq(o, v, t_lo, t_hi, w[i], corner_after(w, i) - w[i], kAbsoluteDegeneracy) <= limit_sq)
+        return true;
   }
   const bool unbounded = !std::isfinite(t_lo) || !std::isfinite(t_hi);
   const Degeneracy g = relative_degeneracy(p, v, unbounded);
@@ -328,6 +356,14 @@ bool polygon_line_within(const PolygonData& p, Vec3f o, Vec3f v, float t_lo, flo
       const Edge3 e = edge_from_near_end(long_edges, w[i], corner_after(w, i), o);
       if (line_edge_dist_sq(o, v, t_lo, t_hi, e.start, e.dir, g) <= limit_sq) return true;
     }
+  // Heights at the ends of the range: an infinite end is infinitely far from the plane unless the line
+  // runs parallel to it.
+  const float h0 = dot(o - p.center, p.normal);
+  const auto end_height = [&](float t) { return dn == 0.0f ? h0 : h0 + t * dn; };
+  const float reach_lo = std::isfinite(t_lo) ? std::fabs(t_lo) : 0.0f;
+  const float reach_hi = std::isfinite(t_hi) ? std::fabs(t_hi) : 0.0f;
+  const float reach = reach_lo > reach_hi ? reach_lo : reach_hi;
+  if (!range_may_reach_plane(end_height(t_lo), end_height(t_hi), limit_sq, o, v, reach, p)) return false;
   return over_polygon_within(p, o, v, t_lo, t_hi, limit_sq);
 }
 
