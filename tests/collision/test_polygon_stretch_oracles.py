@@ -141,17 +141,19 @@ def test_reproducers():
     assert not rect.collides(tw.Sphere((0.0005, 0.0025, 1e-4), 1e-6))
 
     # a long, nearly parallel segment keeps its own midpoint in its sweep
-    a, b = np.array([300.0, -200.0, 100.0]), np.array([-310.0, 190.0, -95.0])
-    t = (b - a) * 0.01 + np.array([0.0, 0.0, 2e-3])
+    a = np.array([130.25434214466503, -265.4645625476186, -2.816298598858186])
+    b = np.array([-456.70650658350166, 78.23864978406242, 187.07984273441534])
+    t = np.array([-16.477373738697175, 9.648674031058674, 5.330788344297463])
     pieces = tw.LineSegment(t3(a), t3(b)).stretch(t3(t))
-    mid = tw.Sphere(t3((a + b) / 2), 1e-3)
-    assert any(mid.collides(x) for x in pieces)
+    for k in (0.0, 0.5, 1.0):
+        mid = tw.Sphere(t3((a + b) / 2 + k * t), 1e-3)
+        assert any(mid.collides(x) for x in pieces), k
 
     # a zero-length cylinder answers as a ball; its sweep covers that ball at both ends
     c0 = tw.Cylinder((1, 2, 3), (1, 2, 3), 0.5)
     assert c0.collides(tw.Sphere((1, 2, 3.45), 0.01))
     pieces = c0.stretch((2, 0, 0))
-    for q in [(1, 2, 3.45), (3, 2, 3.45), (2.6, 2.3, 2.7)]:
+    for q in [(0.6, 2, 3.1), (3.4, 2, 2.9), (2.6, 2.3, 2.7)]:
         assert any(tw.Sphere(q, 0.01).collides(x) for x in pieces), q
 
 
