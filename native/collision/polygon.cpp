@@ -6,6 +6,7 @@
 // assumes that the lists have equal lengths: every scan is bounded by the list it reads.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "collision/polygon.hpp"
@@ -177,10 +178,30 @@ std::vector<Vec2f> convex_hull_2d(std::vector<Vec2f> points) {
 
 // ---- sweep -----------------------------------------------------------------------------------------------
 
+namespace {
+
+float max_projection(const std::vector<Vec3f>& w, Vec3f n) {
+  float hi = -std::numeric_limits<float>::infinity();
+  for (const Vec3f& x : w) hi = std::fmax(hi, dot(n, x));
+  return hi;
+}
+
+}  // namespace
+
+// A translation counts as lying in the plane when its height is below 1e-6, or, for a sweep smaller than
+// unit size (polygon radius and translation both below 1), below 1e-6 of the larger of the two: the flat
+// result misses the true sweep by that height, which must stay within rounding of the sweep's own size.
+//
+// Out of the plane the sweep is the hull of the polygon at both ends. Every face plane is taken at the
+// largest projection of the prism's corners (and never below the plane the two positions give), so the
+// corners, and with them the whole sweep, are inside whatever rounding does to the normals. A side normal
+// faces away from the polygon's own corners (their mean lies inside a convex polygon): the polygon's
+// `center` is only the origin of its plane coordinates and may lie outside its corners.
 std::variant<ConvexPolytope, ConvexPolygon> sweep(const ConvexPolygon& p, Vec3f t) {
   const PolygonData& d = *p;
   const float h = dot(t, d.normal);
-  if (std::fabs(h) >= 1e-6f) {
+  const float size = std::fmax(d.bounding_radius, length(t));
+  if (h != 0.0f && std::fabs(h) >= 1e-6f * std::fmin(1.0f, size)) {
     const std::size_t n = d.vertices_3d.size();
     std::vector<Vec3f> vertices;
     vertices.reserve(2 * n);
@@ -190,24 +211,29 @@ std::variant<ConvexPolytope, ConvexPolygon> sweep(const ConvexPolygon& p, Vec3f 
     std::vector<Plane> planes;
     planes.reserve(2 + n);
     const float c = dot(d.normal, d.center);
+    const auto cap = [&](Vec3f normal, float offset) {
+      planes.push_back(Plane{normal, std::fmax(offset, max_projection(vertices, normal))});
+    };
     if (h <= 0.0f) {
-      planes.push_back(Plane{d.normal, c});
-      planes.push_back(Plane{-d.normal, -c - h});
+      cap(d.normal, c);
+      cap(-d.normal, -c - h);
     } else {
-      planes.push_back(Plane{d.normal, c + h});
-      planes.push_back(Plane{-d.normal, -c});
+      cap(d.normal, c + h);
+      cap(-d.normal, -c);
     }
+    Vec3f mean{0, 0, 0};
+    for (const Vec3f& w : d.vertices_3d) mean = mean + w;
+    if (n > 0) mean = mean / static_cast<float>(n);
+    const float tl = length(t);
     for (std::size_t i = 0; i < n; ++i) {
       const Vec3f w = d.vertices_3d[i];
-      Vec3f m = cross(d.vertices_3d[i + 1 == n ? 0 : i + 1] - w, t);
+      const Vec3f e = d.vertices_3d[i + 1 == n ? 0 : i + 1] - w;
+      Vec3f m = cross(e, t);
       const float len = length(m);
-      if (len < 1e-10f) continue;
+      if (!(len >= 1e-10f * std::fmin(1.0f, length(e) * tl)) || !(len > 0.0f)) continue;
       m = m / len;
-      const float off = dot(m, w);
-      if (dot(m, d.center) <= off)
-        planes.push_back(Plane{m, off});
-      else
-        planes.push_back(Plane{-m, -off});
+      if (dot(m, mean) > dot(m, w)) m = -m;
+      planes.push_back(Plane{m, max_projection(vertices, m)});
     }
     return make_polytope(std::move(planes), std::move(vertices));
   }

@@ -21,11 +21,30 @@ using vm::f32::length_sq;
 
 namespace {
 
-constexpr float kParallelSq = 1e-10f;
+// a and t count as parallel when the sine of their angle is below 1e-5 (its square below 1e-10): the
+// single lengthened piece then misses the true sweep by at most 1e-5 of the shorter of the two lengths.
+constexpr double kParallelSinSq = 1e-10;
 // Rays and lines become polygons reaching this far along their direction.
 constexpr float kFarLength = 1e12f;
 
 Vec3f normalise(Vec3f v) { return v * (1.0f / length(v)); }
+
+struct Wide3 {
+  double x, y, z;
+};
+Wide3 to_wide(Vec3f v) { return Wide3{v.x, v.y, v.z}; }
+Wide3 cross_d(Wide3 a, Wide3 b) { return Wide3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot_d(Wide3 a, Wide3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The unit normal of a x t. The cross product of two single-precision vectors is exact in double
+// precision up to one rounding, so a nearly parallel pair still gets its true normal (in single precision
+// the cancellation would tilt it by up to eps / sin of their angle, and a long swept strip would leave
+// its own points behind).
+Vec3f unit_cross(Vec3f a, Vec3f t) {
+  const Wide3 c = cross_d(to_wide(a), to_wide(t));
+  const double k = 1.0 / std::sqrt(dot_d(c, c));
+  return Vec3f{static_cast<float>(c.x * k), static_cast<float>(c.y * k), static_cast<float>(c.z * k)};
+}
 
 // v times the reciprocal of its length, or zero when that reciprocal is not a positive finite number.
 Vec3f unit_or_zero(Vec3f v) {
@@ -60,17 +79,27 @@ std::vector<Plane> supporting_planes(const std::vector<Vec3f>& normals, const st
   return planes;
 }
 
+// A capsule covering the path of a ball of radius r from a to b. A capsule shorter than the point rule
+// (squared length at most 2^-23, about 3.45e-4) answers every query as the ball about its first end, which
+// would leave the ball at b behind; such a capsule gets the radius r + |b - a|, so that its one ball holds
+// both positions (an over-reach of less than 3.45e-4).
+Capsule path_capsule(Vec3f a, Vec3f b, float r) {
+  Capsule c = make_capsule(a, b, r);
+  if (c.rdv == 0.0f) c.radius = r + length(c.dir);
+  return c;
+}
+
 // The sideways sweep of an axis segment with a radius: the four rim capsules, then the slab between them.
 std::vector<AnyShape> sideways_axis_sweep(const AxisShape& s, Vec3f t) {
   const float r = s.radius;
-  const Vec3f n = normalise(cross(s.dir, t));
+  const Vec3f n = unit_cross(s.dir, t);
   const Vec3f p1 = s.p1, p2 = s.p1 + s.dir, q1 = p1 + t, q2 = p2 + t;
   std::vector<AnyShape> out;
   out.reserve(5);
   out.emplace_back(make_capsule(p1, p2, r));
   out.emplace_back(make_capsule(q1, q2, r));
-  out.emplace_back(make_capsule(p1, q1, r));
-  out.emplace_back(make_capsule(p2, q2, r));
+  out.emplace_back(path_capsule(p1, q1, r));
+  out.emplace_back(path_capsule(p2, q2, r));
 
   const Vec3f rn = n * r;
   std::vector<Vec3f> vertices = {p1 + rn, p1 - rn, p2 + rn, p2 - rn, q1 + rn, q1 - rn, q2 + rn, q2 - rn};
@@ -100,13 +129,19 @@ T lengthened(const AxisShape& s, Vec3f t) {
   return make_axis_shape<T>(s.p1 + t, s.p1 + s.dir, s.radius);
 }
 
-// The polygon of a strip from `a` along d and along t: corners a, a + d, a + d + t, a + t about `center`,
-// in the plane frame of the unit normal of d x t.
-std::vector<AnyShape> strip(Vec3f center, const Vec3f (&corners)[4], Vec3f d, Vec3f t) {
-  const Vec3f n = normalise(cross(d, t));
+// The in-plane axes of the unit normal n by the reference rule of the polygon constructor.
+void reference_axes(Vec3f n, Vec3f& u, Vec3f& v) {
   const Vec3f w = std::fabs(n.y) < 0.9f ? Vec3f{0, 1, 0} : Vec3f{1, 0, 0};
-  const Vec3f u = normalise(cross(n, w));
-  const Vec3f v = cross(u, n);
+  u = normalise(cross(n, w));
+  v = cross(u, n);
+}
+
+// The polygon of a segment's strip: corners a, b, b + t, a + t about `center`, in the plane frame of the
+// unit normal of d x t.
+std::vector<AnyShape> strip(Vec3f center, const Vec3f (&corners)[4], Vec3f d, Vec3f t) {
+  const Vec3f n = unit_cross(d, t);
+  Vec3f u, v;
+  reference_axes(n, u, v);
   std::vector<Vec2f> flat;
   flat.reserve(4);
   for (const Vec3f& p : corners) {
@@ -116,22 +151,48 @@ std::vector<AnyShape> strip(Vec3f center, const Vec3f (&corners)[4], Vec3f d, Ve
   return {make_polygon_with_axes(center, n, u, v, std::move(flat))};
 }
 
+// The strip of a ray (from its origin o) or a line (both ways) with direction dir swept by t, reaching
+// kFarLength along dir. Its frame sits at o with the first axis along dir, so near o every coordinate is
+// as exact as the inputs: the strip's long edges run along the first axis, at second coordinate 0 and at
+// t's own, and their normals and offsets come out exact however far the corners are. (Centred half way
+// out, a strip of this reach would place its corners near o only to within about 1e5.)
+std::vector<AnyShape> far_strip(Vec3f o, Vec3f dir, Vec3f t, bool both_ways) {
+  const Vec3f n = unit_cross(dir, t);
+  const Vec3f u = normalise(dir);
+  const Vec3f v = cross(u, n);
+  const float a = dot(t, u), b = dot(t, v);
+  const float back = both_ways ? -kFarLength : 0.0f;
+  std::vector<Vec2f> flat = {{back, 0.0f}, {kFarLength, 0.0f}, {kFarLength + a, b}, {back + a, b}};
+  return {make_polygon_with_axes(o, n, u, v, std::move(flat))};
+}
+
 }  // namespace
 
-bool stretch_parallel(Vec3f a, Vec3f t) { return length_sq(cross(a, t)) < kParallelSq; }
+bool stretch_parallel(Vec3f a, Vec3f t) {
+  const Wide3 wa = to_wide(a), wt = to_wide(t);
+  const Wide3 c = cross_d(wa, wt);
+  return dot_d(c, c) <= kParallelSinSq * dot_d(wa, wa) * dot_d(wt, wt);
+}
 
 std::vector<AnyShape> stretch(const Sphere& s, Vec3f t) {
   const float k = 1.0f / std::sqrt(dot(t, t));
   if (!(k > 0.0f && std::isfinite(k)) || length_sq(t * k) < kEpsF) return {s};
-  return {make_capsule(s.center, s.center + t, s.radius)};
+  return {path_capsule(s.center, s.center + t, s.radius)};
 }
 
 std::vector<AnyShape> stretch(const Capsule& c, Vec3f t) {
-  if (stretch_parallel(c.dir, t)) return {lengthened<Capsule>(c, t)};
+  if (stretch_parallel(c.dir, t)) {
+    const Capsule r = lengthened<Capsule>(c, t);
+    return {path_capsule(r.p1, r.p1 + r.dir, r.radius)};
+  }
   return sideways_axis_sweep(c, t);
 }
 
+// A cylinder too short to have an axis (rdv 0) answers every query as the ball of its radius about p1;
+// the flat-ended sweep would leave that ball's caps behind at both ends, so it sweeps as the capsule on
+// its axis, which covers the ball and the short axis alike.
 std::vector<AnyShape> stretch(const Cylinder& c, Vec3f t) {
+  if (c.rdv == 0.0f) return stretch(make_capsule(c.p1, c.p1 + c.dir, c.radius), t);
   if (stretch_parallel(c.dir, t)) return {lengthened<Cylinder>(c, t)};
   return sideways_axis_sweep(c, t);
 }
@@ -162,9 +223,8 @@ std::vector<AnyShape> stretch(const Cuboid& b, Vec3f t) {
   for (int k = 0; k < 3; ++k) {
     normals.push_back(b.axes[k]);
     normals.push_back(-b.axes[k]);
-    const Vec3f side = cross(b.axes[k], t);
-    if (length_sq(side) > kParallelSq) {
-      const Vec3f n = normalise(side);
+    if (!stretch_parallel(b.axes[k], t)) {
+      const Vec3f n = unit_cross(b.axes[k], t);
       normals.push_back(n);
       normals.push_back(-n);
     }
@@ -190,17 +250,13 @@ std::vector<AnyShape> stretch(const LineSegment& s, Vec3f t) {
 std::vector<AnyShape> stretch(const Ray& r, Vec3f t) {
   const Vec3f o = r.origin, v = r.dir;
   if (stretch_parallel(v, t)) return {Ray{dot(v, t) >= 0.0f ? o : o + t, v}};
-  const Vec3f D = v / length(v) * kFarLength;
-  const Vec3f corners[4] = {o, o + D, o + D + t, o + t};
-  return strip(o + D * 0.5f + t * 0.5f, corners, v, t);
+  return far_strip(o, v, t, false);
 }
 
 std::vector<AnyShape> stretch(const Line& l, Vec3f t) {
   const Vec3f o = l.origin, v = l.dir;
   if (stretch_parallel(v, t)) return {l};
-  const Vec3f D = v / length(v) * kFarLength;
-  const Vec3f corners[4] = {o - D, o + D, o + D + t, o - D + t};
-  return strip(o + t * 0.5f, corners, v, t);
+  return far_strip(o, v, t, true);
 }
 
 // The half-space n.x <= d swept by t reaches d + n.t further when t points out of it.

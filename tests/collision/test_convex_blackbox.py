@@ -965,12 +965,15 @@ def test_line_like_stretch():
 
     D = f32(1e12)
     assert D == 999999995904.0
+    # the strips of rays and lines are anchored at the origin, their first axis along the direction, so
+    # that coordinates near the origin stay exact (u = dir / |dir|, v = u x normal)
     (sheet,) = Ray((0, 0, 0), (2, 0, 0)).stretch((0, 1, 0))
-    assert v(sheet.normal).tolist() == [0, 0, 1] and v(sheet.center).tolist() == [D / 2, 0.5, 0]
-    assert sheet.vertices_2d == [[D / 2, 0.5], [-D / 2, 0.5], [-D / 2, -0.5], [D / 2, -0.5]]
+    assert v(sheet.normal).tolist() == [0, 0, 1] and v(sheet.center).tolist() == [0, 0, 0]
+    assert v(sheet.u_axis).tolist() == [1, 0, 0] and v(sheet.v_axis).tolist() == [0, -1, 0]
+    assert sheet.vertices_2d == [[0, -1], [D, -1], [D, 0], [0, 0]]
     (band,) = Line((0, 0, 0), (3, 0, 0)).stretch((0, 1, 0))
-    assert v(band.normal).tolist() == [0, 0, 1] and v(band.center).tolist() == [0, 0.5, 0]
-    assert band.vertices_2d == [[D, 0.5], [-D, 0.5], [-D, -0.5], [D, -0.5]]
+    assert v(band.normal).tolist() == [0, 0, 1] and v(band.center).tolist() == [0, 0, 0]
+    assert band.vertices_2d == [[-D, -1], [D, -1], [D, 0], [-D, 0]]
 
     ray = Ray((1, 2, 3), (0, 0, 2))
     (same,) = ray.stretch((0, 0, 5))
@@ -980,7 +983,7 @@ def test_line_like_stretch():
     (sheet,) = ray.stretch((1, 0, 0))
     assert isinstance(sheet, ConvexPolygon) and len(sheet.vertices_2d) == 4
     assert np.allclose(np.abs(v(sheet.normal)), [0, 1, 0])
-    assert v(sheet.center).tolist() == [1.5, 2, f32(3 + 0.5 * 1e12)]
+    assert v(sheet.center).tolist() == [1, 2, 3]
     assert sheet.collides(Sphere((1.5, 2, 1000), 0.01))
     assert not sheet.collides(Sphere((1.5, 2.5, 1000), 0.01))
     # the far end is a trillion units out, so only coarse checks behind the origin
@@ -991,7 +994,7 @@ def test_line_like_stretch():
     assert isinstance(copy, Line) and v(copy.origin).tolist() == [1, 2, 3]
     (band,) = line.stretch((0, 1, 0))
     assert isinstance(band, ConvexPolygon)
-    assert v(band.center).tolist() == [1, 2.5, 3]
+    assert v(band.center).tolist() == [1, 2, 3]
     assert band.collides(Sphere((-1e6, 2.5, 3), 0.01))
     assert not band.collides(Sphere((0, 3.5, 3), 0.01))
     (zero_dir,) = Line((0, 0, 0), (0, 0, 0)).stretch((1, 0, 0))

@@ -49,9 +49,10 @@ def test_axis_shapes_along_their_axis(cls):
     assert type(back) is cls and list(back.p1) == [0, 0, -5] and list(back.p2) == [0, 0, 2]
     [fwd] = s.stretch((0, 0, 5))
     assert list(fwd.p1) == [0, 0, 0] and list(fwd.p2) == [0, 0, 7]
-    # a zero-length axis is parallel to every translation
+    # a zero-length axis is parallel to every translation; a zero-length cylinder answers as a ball, so it
+    # sweeps as the capsule that covers that ball at both ends
     [along] = cls((1, 1, 1), (1, 1, 1), 0.5).stretch((3, 0, 0))
-    assert type(along) is cls and list(along.p1) == [1, 1, 1] and list(along.p2) == [4, 1, 1]
+    assert type(along) is tw.Capsule and list(along.p1) == [1, 1, 1] and list(along.p2) == [4, 1, 1]
 
 
 @pytest.mark.parametrize("cls", [tw.Capsule, tw.Cylinder])
@@ -124,17 +125,19 @@ def test_line_like():
     assert list(ray.origin) == [1, 0, 0]
     [strip] = tw.Ray((0, 0, 0), (2, 0, 0)).stretch((0, 1, 0))
     far = float(f32(1e12))
-    assert type(strip) is tw.ConvexPolygon and list(strip.center) == [far / 2, 0.5, 0]
-    assert sorted(abs(x) for x, _ in strip.vertices_2d) == [far / 2] * 4
+    # anchored at the ray's origin, the first axis along the ray
+    assert type(strip) is tw.ConvexPolygon and list(strip.center) == [0, 0, 0] and list(strip.u_axis) == [1, 0, 0]
+    assert sorted(x for x, _ in strip.vertices_2d) == [0, 0, far, far]
     assert strip.collides(tw.Sphere((3, 0.5, 0), 1e-3)) and not strip.collides(tw.Sphere((3, 1.5, 0), 1e-3))
 
     line = tw.Line((1, 2, 3), (0, 1, 0))
     [same] = line.stretch((0, -7, 0))
     assert type(same) is tw.Line and same.abs_diff_eq(line, 0)
     [strip] = line.stretch((0, 0, 2))
-    assert list(strip.normal) == [1, 0, 0] and list(strip.center) == [1, 2, 4]
-    # the frame of normal +x has u = +z, so the first coordinate spans t and the second the line
-    assert list(strip.u_axis) == [0, 0, 1] and sorted(abs(x) for x, _ in strip.vertices_2d) == [1] * 4
+    assert list(strip.normal) == [1, 0, 0] and list(strip.center) == [1, 2, 3]
+    # the first axis runs along the line, the second across it to the translate at -2
+    assert list(strip.u_axis) == [0, 1, 0] and sorted(abs(x) for x, _ in strip.vertices_2d) == [far] * 4
+    assert sorted(y for _, y in strip.vertices_2d) == [-2, -2, 0, 0]
     # a zero direction takes the parallel branch
     assert type(tw.Ray((0, 0, 0), (0, 0, 0)).stretch((1, 0, 0))[0]) is tw.Ray
 
