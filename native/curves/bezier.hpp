@@ -4,6 +4,7 @@
 // The parameter is never clamped, so a Bézier curve extrapolates outside [0, 1].
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -81,6 +82,13 @@ Bezier<N> subcurve(const Bezier<N>& b, float t0, float t1) {
 template <int N>
 constexpr std::size_t quadrature_intervals(const Bezier<N>&) {
   return 24;
+}
+// The hodograph lies in the convex hull of its control points, so none is slower than the fastest of them.
+template <int N>
+float speed_bound(const Bezier<N>& b, float, float) {
+  float bound = 0.0f;
+  for (const Vec3f& d : hodograph(b)) bound = std::fmax(bound, norm(d));
+  return bound;
 }
 template <int N>
 Nearest nearest(const Bezier<N>& b, Vec3f query) {
