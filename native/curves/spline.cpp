@@ -12,6 +12,13 @@ struct Span {
   Vec3f a, b, c, d;
   float s;
 };
+Span span_of(const Spline& sp, std::size_t i, float s) {
+  const std::size_t n = sp.points.size();
+  const auto at = [&](std::size_t j) { return sp.points[j < n ? j : n - 1]; };
+  return {i == 0 ? sp.points[0] : sp.points[i - 1], sp.points[i], at(i + 1), at(i + 2), s};
+}
+// Kept apart from span_of: this one sits in every evaluation, and folding the two together costs the
+// evaluation loops a fifth of their speed.
 Span span_at(const Spline& sp, float t) {
   const std::size_t n = sp.points.size();
   const SegmentAt seg = segment_at(t, n);
@@ -50,21 +57,19 @@ Vec3f acceleration(const Spline& sp, float t) {
   return 0.5f * (cubic_term(p) * (6.0f * p.s) + quadratic_term(p) * 2.0f) * (scale * scale);
 }
 
-// The velocity of a segment is a quadratic Bézier whose control points are (C - A)/2,
-// 3(C - B) - (D - B)/2 - (C - A)/2 and (D - B)/2 per unit of the local parameter; the curve's speed is
-// bounded by the longest of them, times n - 1.
-float speed_bound(const Spline& sp, float lo, float hi) {
+// The acceleration of a segment is linear in the local parameter, (3 c3 s + c2)(n - 1)^2 with the cubic and
+// quadratic terms of the point formula, so it is largest at one of the segment's ends.
+float acceleration_bound(const Spline& sp, float lo, float hi) {
   const std::size_t n = sp.points.size();
   if (n < 2) return 0.0f;
-  const auto at = [&](std::size_t i) { return sp.points[i < n ? i : n - 1]; };
   float bound = 0.0f;
   for (std::size_t i = segment_at(lo, n).i, last = segment_at(hi, n).i; i <= last; ++i) {
-    const Vec3f a = i == 0 ? sp.points[0] : sp.points[i - 1], b = sp.points[i], c = at(i + 1), d = at(i + 2);
-    const Vec3f start = (c - a) * 0.5f, end = (d - b) * 0.5f;
-    const Vec3f middle = ((c - b) * 3.0f - end) - start;
-    bound = std::fmax(bound, std::fmax(norm(start), std::fmax(norm(middle), norm(end))));
+    const Span p = span_of(sp, i, 0.0f);
+    const Vec3f c3 = cubic_term(p), c2 = quadratic_term(p);
+    bound = std::fmax(bound, std::fmax(norm(c2), norm(3.0f * c3 + c2)));
   }
-  return bound * static_cast<float>(n - 1);
+  const float scale = static_cast<float>(n - 1);
+  return bound * (scale * scale);
 }
 
 namespace {

@@ -22,8 +22,8 @@ inline std::size_t quadrature_intervals(const Spline& s) {
   return per_segments > 16 ? per_segments : 16;
 }
 
-// At least the speed anywhere on the segments that [lo, hi] touches (n >= 2).
-float speed_bound(const Spline& s, float lo, float hi);
+// At least the acceleration anywhere on the segments that [lo, hi] touches.
+float acceleration_bound(const Spline& s, float lo, float hi);
 // The box of the curve itself: a Catmull-Rom segment leaves the box of its points where a neighbour pulls
 // it outwards, so each segment's extrema along each axis are found from the roots of its derivative.
 collision::Cuboid aabb(const Spline& s);
