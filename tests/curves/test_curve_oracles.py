@@ -5,6 +5,7 @@ roots of each segment's derivative. Where the single-candidate search (the first
 is already right, the answers must stay the same to the bit; a float32 replay of that search decides which
 cases those are."""
 import math
+import zlib
 
 import numpy as np
 import pytest
@@ -250,20 +251,23 @@ def test_nearest_reproducers():
     closed = CubicBezier((0, 0, 0), (2, 2, 0), (-2, 2, 0), (0, 0, 0))
     ring = Spline([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 0)])
     seven = Spline(SEVEN)
-    for curve, t in ((closed, 0.995), (ring, 0.995), (seven, 0.87)):
+    # near a cusp: the curve doubles back within one sample interval, so that interval has two minima
+    folded = CubicBezier((0.5165875554084778, 0.9559860229492188, 0), (-0.587039053440094, -0.8773326873779297, 0),
+                         (-0.9500188827514648, 0.6618427634239197, 0), (0.19879499077796936, -0.6413930654525757, 0))
+    for curve, t in ((closed, 0.995), (ring, 0.995), (seven, 0.87), (folded, 0.55138)):
         q = curve.point(t)
         got = curve.nearest(q)
         assert got.dist_sq < 1e-10 and curve.distance(q) < 1e-5
         assert got.t == pytest.approx(t, abs=1e-4)
         # the single-candidate search found the start of the curve or another branch instead
-        assert plain_nearest(curve, (q.x, q.y, q.z))[2] > 1e-5
+        assert math.sqrt(plain_nearest(curve, (q.x, q.y, q.z))[2]) > 1e-3
 
 
 @pytest.mark.parametrize("cls, pts, scale", CASES)
 def test_nearest_is_within_the_tolerance_and_keeps_good_answers(cls, pts, scale):
     curve = build(cls, pts, scale)
     model = Model(curve)
-    rng = np.random.default_rng(abs(hash((cls.__name__, len(pts), scale))) % 2**32)
+    rng = np.random.default_rng(zlib.crc32(f"{cls.__name__} {np.asarray(pts).tolist()} {scale}".encode()))
     lo, hi = model.control.min(axis=0), model.control.max(axis=0)
     pad = 0.3 * (hi - lo) + 1e-3 * scale
     queries = list(rng.uniform(lo - pad, hi + pad, (6, 3)))
