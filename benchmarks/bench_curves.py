@@ -15,6 +15,11 @@ What the baselines compute differs in places, and the row names say so:
   chords between the curve's cached evaluation points rather than integrating. It has neither a nearest-point
   nor a parameter-at-distance query.
 - NumPy: vectorised polyline length and exact nearest point over all segments.
+
+The last table has no baseline: it gives the per-call cost on the hard curves, where a plain Newton step on
+the arc length leaves its bracket (cusps, segments of very different lengths) and where the coarse pass of
+the nearest-point search has several local minima (closed and looping curves, queries on a far branch),
+next to the same query on a benign curve for scale.
 """
 import argparse
 import math
@@ -105,6 +110,36 @@ def polyline_rows():
     ]
 
 
+def hard_rows():
+    cusp = tw.CubicBezier((0, 0, 0), (0.2, 1, 0), (-0.8, 1, 0), (1, 0, 0))
+    closed = tw.CubicBezier((0, 0, 0), (2, 2, 0), (-2, 2, 0), (0, 0, 0))
+    ring = tw.Spline([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 0)])
+    rng = np.random.default_rng(5)
+    wiggle = tw.Spline([tuple(p) for p in rng.uniform(-1, 1, (7, 3))])
+    names = dict(
+        cusp=cusp, cusp_half=cusp.length() / 2,
+        kink=tw.Spline([(0, 0, 0), (1, 0, 0), (1, 1, 0), (9, 1, 0)]),
+        uneven=tw.Spline([(0, 0, 0), (1, 0, 0), (10, 0, 0)]),
+        closed=closed, closed_q=closed.point(0.995),
+        ring=ring, ring_q=ring.point(0.995),
+        wiggle=wiggle, wiggle_q=tw.Vec3(0.1, -0.2, 0.3),
+        wiggle_s=wiggle.length() * 0.4,
+        tri=tw.Spline([(0, 0, 0), (1, 0, 0), (1, 1, 0)]),
+        big=tw.Spline([tuple(p) for p in rng.uniform(-1, 1, (100, 3))]),
+    )
+    return names, [
+        ("cusp cubic t_at_distance(L/2)", "cusp.t_at_distance(cusp_half)", 500),
+        ("Spline(4) t_at_distance [kink]", "kink.t_at_distance(6.385)", 500),
+        ("Spline(3) t_at_distance [uneven]", "uneven.t_at_distance(1.0176)", 500),
+        ("Spline(7) t_at_distance [benign]", "wiggle.t_at_distance(wiggle_s)", 500),
+        ("closed cubic nearest(point(0.995))", "closed.nearest(closed_q)", 5_000),
+        ("closed Spline(5) nearest", "ring.nearest(ring_q)", 5_000),
+        ("Spline(7) nearest(q)", "wiggle.nearest(wiggle_q)", 5_000),
+        ("Spline(3).aabb()", "tri.aabb()", 50_000),
+        ("Spline(100).aabb()", "big.aabb()", 5_000),
+    ]
+
+
 def best(stmt, names, number, repeat):
     return min(timeit.repeat(stmt, globals=names, number=number, repeat=repeat)) / number
 
@@ -137,6 +172,13 @@ def main():
         t = best(ours, names, number, args.repeat)
         n = best(plain, names, number, args.repeat)
         print(f"{name:<36}{t * 1e9:>13.1f}{n * 1e9:>12.1f}{n / t:>11.2f}")
+    print()
+
+    names, rows = hard_rows()
+    print(f"{'hard curves (no baseline)':<36}{'tarnwick ns':>13}")
+    for name, ours, number in rows:
+        number = max(1, int(number * args.scale))
+        print(f"{name:<36}{best(ours, names, number, args.repeat) * 1e9:>13.1f}")
 
 
 if __name__ == "__main__":

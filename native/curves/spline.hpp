@@ -22,6 +22,11 @@ inline std::size_t quadrature_intervals(const Spline& s) {
   return per_segments > 16 ? per_segments : 16;
 }
 
+// At least the acceleration anywhere on the segments that [lo, hi] touches.
+float acceleration_bound(const Spline& s, float lo, float hi);
+// The box of the curve itself: a Catmull-Rom segment leaves the box of its points where a neighbour pulls
+// it outwards, so each segment's extrema along each axis are found from the roots of its derivative.
+collision::Cuboid aabb(const Spline& s);
 // An empty spline is infinitely far from everything; a one-point spline is that point.
 Nearest nearest(const Spline& s, Vec3f query);
 // A new spline through the cut points and the interior points strictly between them.

@@ -40,8 +40,13 @@ def test_points_domain_endpoints_and_bounds(cls):
     np.testing.assert_allclose(vec(end), f32(pts[-1]), atol=1e-6)
     box = c.aabb()
     lo, hi = f32(pts).min(axis=0), f32(pts).max(axis=0)
-    np.testing.assert_allclose(vec(box.center), (lo + hi) / 2, atol=1e-6)
-    np.testing.assert_allclose(vec(box.half_extents), (hi - lo) / 2, atol=1e-6)
+    if cls is Spline:
+        # the box of the curve, which overshoots its points (tested against derivative roots elsewhere)
+        center, half = vec(box.center), np.array(box.half_extents)
+        assert np.all(center - half <= lo) and np.all(center + half >= hi)
+    else:
+        np.testing.assert_allclose(vec(box.center), (lo + hi) / 2, atol=1e-6)
+        np.testing.assert_allclose(vec(box.half_extents), (hi - lo) / 2, atol=1e-6)
     assert np.array([vec(a) for a in box.axes]).tolist() == np.eye(3).tolist()
     # extrapolation: only the Bézier curves leave their end points
     outside = c.point(1.5)
