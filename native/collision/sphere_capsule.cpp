@@ -1,5 +1,7 @@
 // Sphere and capsule pairs, and the axis-segment geometry they share with cylinders and lines.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "collision/pair_tests.hpp"
 
@@ -25,6 +27,39 @@ Vec3f axis_closest_point(const AxisShape& s, Vec3f q) {
   return s.p1 + s.dir * t;
 }
 
+namespace {
+// The closest points of the two segments, with the choice between the general solution and the parallel
+// one made by the caller.
+float segment_segment_dist_sq_as(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db, float a, float e, float f, bool parallel) {
+  const Vec3f r = p1a - p1b;
+  const float c = dot(da, r);
+  const float b = dot(da, db);
+  float s, t;
+  if (parallel) {
+    s = 0.0f;
+  } else {
+    const float denom = a * e - b * b;
+    s = clamp01((b * f - c * e) / denom);
+  }
+  t = (b * s + f) / e;
+  if (t < 0.0f) {
+    t = 0.0f;
+    s = clamp01(-c / a);
+  } else if (t > 1.0f) {
+    t = 1.0f;
+    s = clamp01((b - c) / a);
+  }
+  const Vec3f d = (p1a + da * s) - (p1b + db * t);
+  return dot(d, d);
+}
+}  // namespace
+
+// Whether the axes are parallel is decided twice: by the fixed epsilon on a*e - b*b, and by the same
+// epsilon scaled by a*e (so the decision is about the angle, not the size). Where the two agree the
+// answer is the usual one; where they differ (millimetre shapes called parallel by the fixed rule, long
+// nearly parallel ones whose determinant is rounding noise) both solutions are tried and the nearer pair
+// wins. Each solution is a pair of points on the two segments, so the smaller distance is never below
+// the true one beyond rounding. The zero-length rule stays the fixed epsilon.
 float segment_segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db) {
   const Vec3f r = p1a - p1b;
   const float a = dot(da, da), e = dot(db, db), f = dot(db, r);
@@ -40,19 +75,46 @@ float segment_segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db) {
     } else {
       const float b = dot(da, db);
       const float denom = a * e - b * b;
-      s = std::fabs(denom) > kEpsF ? clamp01((b * f - c * e) / denom) : 0.0f;
-      t = (b * s + f) / e;
-      if (t < 0.0f) {
-        t = 0.0f;
-        s = clamp01(-c / a);
-      } else if (t > 1.0f) {
-        t = 1.0f;
-        s = clamp01((b - c) / a);
+      const bool parallel = !(std::fabs(denom) > kEpsF);
+      const bool parallel_by_angle = !(std::fabs(denom) > kEpsF * (a * e));
+      float dist = segment_segment_dist_sq_as(p1a, da, p1b, db, a, e, f, parallel);
+      if (parallel != parallel_by_angle) {
+        const float other = segment_segment_dist_sq_as(p1a, da, p1b, db, a, e, f, parallel_by_angle);
+        if (other < dist) dist = other;
       }
+      return dist;
     }
   }
   const Vec3f d = (p1a + da * s) - (p1b + db * t);
   return dot(d, d);
+}
+
+namespace {
+// A fixed total order of axis records (by the bit patterns of their fields), so that a pair of same-kind
+// records is always measured in the same order whichever of the two is asked.
+bool axis_record_first(const AxisShape& a, const AxisShape& b) {
+  const float fa[7] = {a.p1.x, a.p1.y, a.p1.z, a.dir.x, a.dir.y, a.dir.z, a.radius};
+  const float fb[7] = {b.p1.x, b.p1.y, b.p1.z, b.dir.x, b.dir.y, b.dir.z, b.radius};
+  for (int k = 0; k < 7; ++k) {
+    const auto ua = std::bit_cast<std::uint32_t>(fa[k]), ub = std::bit_cast<std::uint32_t>(fb[k]);
+    if (ua != ub) return ua < ub;
+  }
+  return true;
+}
+}  // namespace
+
+bool axis_segments_within(const AxisShape& a, const AxisShape& b, float reach_sq) {
+  const bool ordered = axis_record_first(a, b);
+  const AxisShape& x = ordered ? a : b;
+  const AxisShape& y = ordered ? b : a;
+  const float d = segment_segment_dist_sq(x.p1, x.dir, y.p1, y.dir);
+  if (d <= reach_sq) return true;
+  // Close to contact the other order can round the other way; it is asked too, so that neither order of
+  // the call loses a contact the other finds.
+  const Vec3f r = x.p1 - y.p1;
+  const float band = (reach_sq + dot(x.dir, x.dir) + dot(y.dir, y.dir) + dot(r, r)) * 0x1p-12f;
+  if (!(d - reach_sq <= band)) return false;
+  return segment_segment_dist_sq(y.p1, y.dir, x.p1, x.dir) <= reach_sq;
 }
 
 Sphere axis_bounding_sphere(const AxisShape& s) {
@@ -79,7 +141,7 @@ bool sphere_capsule_collides(const Sphere& a, const Capsule& b) {
 
 bool capsule_capsule_collides(const Capsule& a, const Capsule& b) {
   const float r = a.radius + b.radius;
-  return segment_segment_dist_sq(a.p1, a.dir, b.p1, b.dir) <= r * r;
+  return axis_segments_within(a, b, r * r);
 }
 
 bool capsule_capsule_collides_prefiltered(const Capsule& a, const Capsule& b) {
