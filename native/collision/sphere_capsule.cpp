@@ -30,7 +30,7 @@ Vec3f axis_closest_point(const AxisShape& s, Vec3f q) {
 namespace {
 // The closest points of the two segments, with the choice between the general solution and the parallel
 // one made by the caller.
-float segment_segment_dist_sq_as(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db, float a, float e, float f, bool parallel) {
+[[gnu::always_inline]] inline float segment_segment_dist_sq_as(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db, float a, float e, float f, bool parallel) {
   const Vec3f r = p1a - p1b;
   const float c = dot(da, r);
   const float b = dot(da, db);
@@ -60,7 +60,8 @@ float segment_segment_dist_sq_as(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db, float
 // nearly parallel ones whose determinant is rounding noise) both solutions are tried and the nearer pair
 // wins. Each solution is a pair of points on the two segments, so the smaller distance is never below
 // the true one beyond rounding. The zero-length rule stays the fixed epsilon.
-float segment_segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db) {
+namespace {
+[[gnu::always_inline]] inline float segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db) {
   const Vec3f r = p1a - p1b;
   const float a = dot(da, da), e = dot(db, db), f = dot(db, r);
   float s, t;
@@ -88,18 +89,22 @@ float segment_segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db) {
   const Vec3f d = (p1a + da * s) - (p1b + db * t);
   return dot(d, d);
 }
+}  // namespace
+
+float segment_segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db) { return segment_dist_sq(p1a, da, p1b, db); }
 
 namespace {
 // A fixed total order of axis records (by the bit patterns of their fields), so that a pair of same-kind
 // records is always measured in the same order whichever of the two is asked.
-bool axis_record_first(const AxisShape& a, const AxisShape& b) {
-  const float fa[7] = {a.p1.x, a.p1.y, a.p1.z, a.dir.x, a.dir.y, a.dir.z, a.radius};
-  const float fb[7] = {b.p1.x, b.p1.y, b.p1.z, b.dir.x, b.dir.y, b.dir.z, b.radius};
-  for (int k = 0; k < 7; ++k) {
-    const auto ua = std::bit_cast<std::uint32_t>(fa[k]), ub = std::bit_cast<std::uint32_t>(fb[k]);
-    if (ua != ub) return ua < ub;
-  }
-  return true;
+inline std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+inline bool axis_record_first(const AxisShape& a, const AxisShape& b) {
+  if (bits(a.p1.x) != bits(b.p1.x)) return bits(a.p1.x) < bits(b.p1.x);
+  if (bits(a.p1.y) != bits(b.p1.y)) return bits(a.p1.y) < bits(b.p1.y);
+  if (bits(a.p1.z) != bits(b.p1.z)) return bits(a.p1.z) < bits(b.p1.z);
+  if (bits(a.dir.x) != bits(b.dir.x)) return bits(a.dir.x) < bits(b.dir.x);
+  if (bits(a.dir.y) != bits(b.dir.y)) return bits(a.dir.y) < bits(b.dir.y);
+  if (bits(a.dir.z) != bits(b.dir.z)) return bits(a.dir.z) < bits(b.dir.z);
+  return bits(a.radius) <= bits(b.radius);
 }
 }  // namespace
 
@@ -107,7 +112,7 @@ bool axis_segments_within(const AxisShape& a, const AxisShape& b, float reach_sq
   const bool ordered = axis_record_first(a, b);
   const AxisShape& x = ordered ? a : b;
   const AxisShape& y = ordered ? b : a;
-  const float d = segment_segment_dist_sq(x.p1, x.dir, y.p1, y.dir);
+  const float d = segment_dist_sq(x.p1, x.dir, y.p1, y.dir);
   if (d <= reach_sq) return true;
   // Close to contact the other order can round the other way; it is asked too, so that neither order of
   // the call loses a contact the other finds.

@@ -374,11 +374,26 @@ MM_CAPSULES = (
     # a line with a millimetre direction through a millimetre capsule
     (Line((0, 0, 0), (0.001, 0, 0)), Capsule((0.005, -0.0005, 0), (0.005, 0.0005, 0), 0.0001)),
     (Ray((0, 0, 0), (0.001, 0, 0)), Capsule((0.005, -0.0005, 0), (0.005, 0.0005, 0), 0.0001)),
+    # lines given by a short direction still cross a plane they are not parallel to
+    (Line((0, 0, 5), (1e-4, 0, 1e-4)), Plane((0, 0, 1), 0.0)),
+    (Ray((0, 0, 5), (0, 0, -1e-4)), Plane((0, 0, 1), 0.0)),
     # a millimetre segment crossing a cylinder's side steeply
     (LineSegment((-0.0004, 0.0001, 0.0005), (0.0004, 0.0003, 0.0005)), Cylinder((0, 0, 0), (0, 0, 0.001), 0.0002)),
 ])
 def test_reported_contacts_are_found(a, b):
     assert both(a, b)
+
+
+@pytest.mark.parametrize("a,b", [
+    # a ray with a tiny direction starting 64.8 from a cylinder's axis, within its radius, but far beyond a
+    # cap and drifting away sideways: the fixed parallel epsilon once called it parallel to the axis
+    (Ray((402.8641, -454.9991, 878.7611), (-0.00020353567, 0.00020633574, -0.00011755377)),
+     Cylinder((-477.28116, -400.71753, 914.1328), (-1640.8346, -400.71753, 914.1328), 193.45172)),
+    (Ray((0, 0, 5), (0, 0, 1e-4)), Plane((0, 0, 1), 0.0)),  # heading out of the half-space
+    (Line((0, 0, 5), (1, 0, 0)), Plane((0, 0, 1), 0.0)),  # parallel, outside
+])
+def test_no_contact_where_there_is_none(a, b):
+    assert not both(a, b)
 
 
 def test_post_pierced_by_a_box_corner_between_the_samples():

@@ -1,10 +1,10 @@
 """Cylinder: construction, point queries, orientation, transforms and bounds, and its pairs.
 
-Sphere-cylinder and capsule-cylinder are exact; sphere-cylinder is checked against float64 distances and python-fcl. The other cylinder
-pairs judge fixed sample points, so they are checked for what sampling guarantees (float64 geometry and fcl):
-capsule-cylinder never reports a contact that is not there and finds every contact deeper than an eighth of
-the capsule length; the box and cylinder pairs judge the flat ends as if rounded, so every contact they
-report is a contact of the rounded shape.
+Sphere-cylinder and capsule-cylinder are exact; sphere-cylinder is checked here against float64 distances
+and python-fcl (the capsule pair has its own oracle suite, test_contact_oracles.py). The sampling checks
+below still hold: capsule-cylinder never reports a contact that is not there and finds every contact
+deeper than an eighth of the capsule length; the box and cylinder pairs judge the flat ends as if
+rounded, so every contact they report is a contact of the rounded shape.
 """
 import math
 import pickle
