@@ -30,7 +30,7 @@ Vec3f axis_closest_point(const AxisShape& s, Vec3f q) {
 namespace {
 // The closest points of the two segments, with the choice between the general solution and the parallel
 // one made by the caller.
-[[gnu::always_inline]] inline float segment_segment_dist_sq_as(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db, float a, float e, float f, bool parallel) {
+[[gnu::noinline, gnu::cold]] float segment_segment_dist_sq_as(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db, float a, float e, float f, bool parallel) {
   const Vec3f r = p1a - p1b;
   const float c = dot(da, r);
   const float b = dot(da, db);
@@ -77,13 +77,21 @@ namespace {
       const float b = dot(da, db);
       const float denom = a * e - b * b;
       const bool parallel = !(std::fabs(denom) > kEpsF);
-      const bool parallel_by_angle = !(std::fabs(denom) > kEpsF * (a * e));
-      float dist = segment_segment_dist_sq_as(p1a, da, p1b, db, a, e, f, parallel);
-      if (parallel != parallel_by_angle) {
-        const float other = segment_segment_dist_sq_as(p1a, da, p1b, db, a, e, f, parallel_by_angle);
-        if (other < dist) dist = other;
+      s = parallel ? 0.0f : clamp01((b * f - c * e) / denom);
+      t = (b * s + f) / e;
+      if (t < 0.0f) {
+        t = 0.0f;
+        s = clamp01(-c / a);
+      } else if (t > 1.0f) {
+        t = 1.0f;
+        s = clamp01((b - c) / a);
       }
-      return dist;
+      if (parallel != !(std::fabs(denom) > kEpsF * (a * e))) {
+        const Vec3f d = (p1a + da * s) - (p1b + db * t);
+        const float dist = dot(d, d);
+        const float other = segment_segment_dist_sq_as(p1a, da, p1b, db, a, e, f, !parallel);
+        return other < dist ? other : dist;
+      }
     }
   }
   const Vec3f d = (p1a + da * s) - (p1b + db * t);
