@@ -133,20 +133,38 @@ TARNWICK_PAIR_NO_PREFILTER(Plane, Plane, plane_plane_collides);
 #undef TARNWICK_PAIR_NO_PREFILTER
 #undef TARNWICK_PAIR
 
-// Both orders of a pair run the canonical test.
+template <class T>
+inline constexpr bool is_axis_shape = std::is_same_v<T, Capsule> || std::is_same_v<T, Cylinder>;
+inline LineSegment axis_segment(const AxisShape& s) { return LineSegment{s.p1, s.p1 + s.dir}; }
+
+// Both orders of a pair run the canonical test. A capsule or cylinder of zero radius is its axis segment:
+// whatever the segment touches it touches too, although its own test compares squared distances that
+// round just above zero where the segment passes through the other shape.
 template <class A, class B>
 bool collides(const A& a, const B& b) {
+  bool hit;
   if constexpr (kind_of<A> <= kind_of<B>)
-    return PairTest<A, B>::prefiltered(a, b);
+    hit = PairTest<A, B>::prefiltered(a, b);
   else
-    return PairTest<B, A>::prefiltered(b, a);
+    hit = PairTest<B, A>::prefiltered(b, a);
+  if constexpr (is_axis_shape<A>)
+    if (!hit && a.radius == 0.0f) hit = collides(axis_segment(a), b);
+  if constexpr (is_axis_shape<B>)
+    if (!hit && b.radius == 0.0f) hit = collides(a, axis_segment(b));
+  return hit;
 }
 template <class A, class B>
 bool collides_plain(const A& a, const B& b) {
+  bool hit;
   if constexpr (kind_of<A> <= kind_of<B>)
-    return PairTest<A, B>::plain(a, b);
+    hit = PairTest<A, B>::plain(a, b);
   else
-    return PairTest<B, A>::plain(b, a);
+    hit = PairTest<B, A>::plain(b, a);
+  if constexpr (is_axis_shape<A>)
+    if (!hit && a.radius == 0.0f) hit = collides_plain(axis_segment(a), b);
+  if constexpr (is_axis_shape<B>)
+    if (!hit && b.radius == 0.0f) hit = collides_plain(a, axis_segment(b));
+  return hit;
 }
 
 template <class A>

@@ -5,6 +5,7 @@
 // separating-axis test; capsules against boxes sample eight axis points (the two ends and the six slab
 // crossings), four at a time.
 #include <cmath>
+#include <utility>
 
 #include "collision/batch4.hpp"
 #include "collision/pair_tests.hpp"
@@ -33,6 +34,16 @@ float gap_sq(float o, float h) {
 
 // max(0, x) then min(1, x): the slab parameter clamped to the segment.
 float clamp_slab(float x) { return fmin_rule(fmax_rule(x, 0.0f), 1.0f); }
+
+// The segment p1 + t dir in the box frame, relative to the center.
+BoxSegment box_segment(Vec3f p1, Vec3f dir, const Cuboid& b) {
+  BoxSegment s{p1 - b.center, dir, b.half_extents};
+  if (!b.axis_aligned) {
+    s.d = to_box_frame(b, s.d);
+    s.dir = to_box_frame(b, s.dir);
+  }
+  return s;
+}
 
 bool aligned_boxes_overlap(const Cuboid& a, const Cuboid& b) {
   for (int k = 0; k < 3; ++k)
@@ -106,11 +117,7 @@ void cuboid_corners(const Cuboid& b, Vec3f (&out)[8]) {
 // The segment p1 + t dir is judged at t = 0, 1 and where it crosses the six face planes of the box
 // (clamped to the segment); the first four answer on their own when one is within reach.
 bool axis_cuboid_candidates_hit(Vec3f p1, Vec3f dir, float radius, const Cuboid& b) {
-  BoxSegment s{p1 - b.center, dir, b.half_extents};
-  if (!b.axis_aligned) {
-    s.d = to_box_frame(b, s.d);
-    s.dir = to_box_frame(b, s.dir);
-  }
+  const BoxSegment s = box_segment(p1, dir, b);
   float enter[3], leave[3];
   for (int k = 0; k < 3; ++k) {
     const float inv = std::fabs(s.dir[k]) > kEpsF ? 1.0f / s.dir[k] : kMaxF;
@@ -122,6 +129,78 @@ bool axis_cuboid_candidates_hit(Vec3f p1, Vec3f dir, float radius, const Cuboid&
   if (box_candidates_within(s, first, r2)) return true;
   const float second[4] = {enter[1], leave[1], enter[2], leave[2]};
   return box_candidates_within(s, second, r2) != 0;
+}
+
+namespace {
+
+float box_dist_sq_at(const BoxSegment& s, float t) {
+  return gap_sq(s.d.x + t * s.dir.x, s.h.x) + gap_sq(s.d.y + t * s.dir.y, s.h.y) + gap_sq(s.d.z + t * s.dir.z, s.h.z);
+}
+
+// Slab clipping of the segment over [0, 1]; only a direction component of exactly zero is parallel.
+bool segment_crosses_box(const BoxSegment& s) {
+  float lo = 0.0f, hi = 1.0f;
+  for (int k = 0; k < 3; ++k) {
+    if (s.dir[k] != 0.0f) {
+      const float t1 = (s.h[k] - s.d[k]) / s.dir[k], t2 = (-s.h[k] - s.d[k]) / s.dir[k];
+      lo = fmax_rule(lo, fmin_rule(t1, t2));
+      hi = fmin_rule(hi, fmax_rule(t1, t2));
+      if (!(lo <= hi)) return false;
+    } else if (!(std::fabs(s.d[k]) <= s.h[k])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// Along the segment the squared distance to the box is a sum of one-sided squares, one per axis: convex,
+// and quadratic between the parameters where the segment crosses a face plane. Its minimum lies at one of
+// those parameters or the ends (the candidates, already judged by the caller) or at the stationary point
+// of one quadratic piece, which is what is added here. Both ends beyond the same face by more than the
+// radius settle it at once. A segment through the box itself counts whatever the radius, so a zero radius
+// is not lost to the rounding of a squared distance that should be zero.
+bool axis_cuboid_within(Vec3f p1, Vec3f dir, float radius, const Cuboid& b) {
+  const BoxSegment s = box_segment(p1, dir, b);
+  const float r2 = radius * radius;
+  for (int k = 0; k < 3; ++k) {
+    const float reach = s.h[k] + std::fabs(radius);
+    const float q0 = s.d[k], q1 = s.d[k] + s.dir[k];
+    if ((q0 > reach && q1 > reach) || (q0 < -reach && q1 < -reach)) return false;
+  }
+  float cuts[8];
+  int n = 0;
+  cuts[n++] = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    if (s.dir[k] == 0.0f) continue;
+    const float t1 = (s.h[k] - s.d[k]) / s.dir[k], t2 = (-s.h[k] - s.d[k]) / s.dir[k];
+    if (t1 > 0.0f && t1 < 1.0f) cuts[n++] = t1;
+    if (t2 > 0.0f && t2 < 1.0f) cuts[n++] = t2;
+  }
+  cuts[n++] = 1.0f;
+  for (int i = 2; i < n - 1; ++i)
+    for (int j = i; j > 1 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
+  for (int i = 0; i + 1 < n; ++i) {
+    const float lo = cuts[i], hi = cuts[i + 1];
+    if (!(lo < hi)) continue;
+    const float mid = 0.5f * (lo + hi);
+    float num = 0.0f, den = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+      const float q = s.d[k] + mid * s.dir[k];
+      if (q > s.h[k]) {
+        num += s.dir[k] * (s.d[k] - s.h[k]);
+        den += s.dir[k] * s.dir[k];
+      } else if (q < -s.h[k]) {
+        num += s.dir[k] * (s.d[k] + s.h[k]);
+        den += s.dir[k] * s.dir[k];
+      }
+    }
+    if (!(den > 0.0f)) continue;
+    const float t = -num / den;
+    if (t > lo && t < hi && box_dist_sq_at(s, t) <= r2) return true;
+  }
+  return radius >= 0.0f && segment_crosses_box(s);
 }
 
 bool sphere_cuboid_collides(const Sphere& a, const Cuboid& b) {
@@ -142,7 +221,7 @@ bool capsule_cuboid_collides(const Capsule& a, const Cuboid& b) {
     const float gap = -h.z > hi ? -h.z - hi : (h.z < lo ? lo - h.z : 0.0f);
     return r2 >= lateral + gap * gap;
   }
-  return axis_cuboid_candidates_hit(a.p1, a.dir, a.radius, b);
+  return axis_cuboid_candidates_hit(a.p1, a.dir, a.radius, b) || axis_cuboid_within(a.p1, a.dir, a.radius, b);
 }
 
 bool capsule_cuboid_collides_prefiltered(const Capsule& a, const Cuboid& b) {

@@ -1,10 +1,11 @@
 // Solid cylinders with flat caps: point queries and the pairs with spheres, capsules, boxes and other
 // cylinders.
 //
-// Only the sphere test is exact. The others judge a fixed set of sample points: eight points of a
-// capsule's axis against the cylinder, the box's slab candidates along the cylinder axis (as if its caps
-// were rounded) plus the box corners inside the cylinder, and for two cylinders the distance of their axes
-// (again as if rounded) plus five points of each axis against the other solid.
+// The sphere and capsule tests are exact. The capsule test first judges eight points of the capsule's
+// axis and searches the axis only when they leave it open. Boxes and other cylinders are judged as if the
+// cylinder's caps were rounded (the axis within radius of the other solid), which never misses a contact
+// and over-reports near the cap rims; the box corners inside the cylinder and five points of each axis
+// against the other cylinder come on top.
 #include <cmath>
 
 #include "collision/batch4.hpp"
@@ -35,6 +36,38 @@ bool axis_samples_within(const AxisShape& x, const AxisShape& y) {
   for (float s : kSamples)
     if (rr >= solid_dist_sq(y, x.p1 + x.dir * s)) return true;
   return false;
+}
+
+// Whether the segment p + s dir, s in [0, 1], comes within rho of the solid. The distance from a point to
+// the solid is convex in the point, hence convex in s, so a golden-section search keeps its minimum inside
+// the shrinking bracket. It stops as soon as a probe is within rho, or when even the nearest probe less
+// the most the distance can fall over the bracket (|dir| times its width) is beyond rho.
+bool segment_within_solid(const AxisShape& c, Vec3f p, Vec3f dir, float rho) {
+  constexpr float kShrink = 0.618034f;
+  const float len = std::sqrt(dot(dir, dir));
+  auto dist = [&](float s) { return std::sqrt(solid_dist_sq(c, p + dir * s)); };
+  float lo = 0.0f, hi = 1.0f;
+  float x = hi - kShrink * (hi - lo), y = lo + kShrink * (hi - lo);
+  float fx = dist(x), fy = dist(y);
+  for (int i = 0; i < 48; ++i) {
+    if (fx <= rho || fy <= rho) return true;
+    if (std::fmin(fx, fy) - len * (hi - lo) > rho) return false;
+    if (!(hi - lo > 0x1p-24f)) break;
+    if (fx <= fy) {
+      hi = y;
+      y = x;
+      fy = fx;
+      x = hi - kShrink * (hi - lo);
+      fx = dist(x);
+    } else {
+      lo = x;
+      x = y;
+      fx = fy;
+      y = lo + kShrink * (hi - lo);
+      fy = dist(y);
+    }
+  }
+  return fx <= rho || fy <= rho;
 }
 
 }  // namespace
@@ -90,7 +123,12 @@ bool capsule_cylinder_collides(const Capsule& a, const Cylinder& b) {
   const float first[4] = {0.0f, 1.0f, closest, near_end};
   if (cylinder_ball_hits(b, a.p1, a.dir, first, a.radius)) return true;
   const float second[4] = {far_end, 0.25f, 0.5f, 0.75f};
-  return cylinder_ball_hits(b, a.p1, a.dir, second, a.radius) != 0;
+  if (cylinder_ball_hits(b, a.p1, a.dir, second, a.radius)) return true;
+  // The samples can step over the contact. The cylinder lies inside the capsule of its own axis and
+  // radius, so axes farther apart than the two radii cannot touch; otherwise the exact search decides.
+  const float reach = a.radius + b.radius;
+  if (segment_segment_dist_sq(a.p1, a.dir, b.p1, b.dir) > reach * reach) return false;
+  return segment_within_solid(b, a.p1, a.dir, a.radius);
 }
 
 bool capsule_cylinder_collides_prefiltered(const Capsule& a, const Cylinder& b) {
@@ -99,6 +137,9 @@ bool capsule_cylinder_collides_prefiltered(const Capsule& a, const Cylinder& b) 
   return capsule_cylinder_collides(a, b);
 }
 
+// The cylinder lies inside the capsule of its axis and radius, so once the axis segment's distance to the
+// box is settled exactly (after the candidates and corners), no contact is missed; the caps are judged as
+// if rounded, as the candidates already do.
 bool cuboid_cylinder_collides(const Cuboid& a, const Cylinder& b) {
   if (axis_cuboid_candidates_hit(b.p1, b.dir, b.radius, a)) return true;
   Vec3f corners[8];
@@ -106,7 +147,8 @@ bool cuboid_cylinder_collides(const Cuboid& a, const Cylinder& b) {
   const Vec3f first[4] = {corners[0], corners[1], corners[2], corners[3]};
   if (cylinder_contains(b, first)) return true;
   const Vec3f second[4] = {corners[4], corners[5], corners[6], corners[7]};
-  return cylinder_contains(b, second) != 0;
+  if (cylinder_contains(b, second)) return true;
+  return axis_cuboid_within(b.p1, b.dir, b.radius, a);
 }
 
 bool cuboid_cylinder_collides_prefiltered(const Cuboid& a, const Cylinder& b) {
@@ -117,7 +159,7 @@ bool cuboid_cylinder_collides_prefiltered(const Cuboid& a, const Cylinder& b) {
 
 bool cylinder_cylinder_collides(const Cylinder& a, const Cylinder& b) {
   const float reach = a.radius + b.radius;
-  if (segment_segment_dist_sq(a.p1, a.dir, b.p1, b.dir) <= reach * reach) return true;
+  if (axis_segments_within(a, b, reach * reach)) return true;
   return axis_samples_within(a, b) || axis_samples_within(b, a);
 }
 

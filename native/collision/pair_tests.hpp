@@ -14,6 +14,9 @@ namespace tarnwick::collision {
 Vec3f axis_closest_point(const AxisShape& s, Vec3f q);
 // Squared distance between the segments p1a + s*da and p1b + t*db, s, t in [0, 1].
 float segment_segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db);
+// Whether the axis segments of two capsules or cylinders come within sqrt(reach_sq); the same answer in
+// either order of the two records.
+bool axis_segments_within(const AxisShape& a, const AxisShape& b, float reach_sq);
 // Bounding sphere of a capsule or cylinder: (p1 + 0.5 dir, 0.5 L + radius).
 Sphere axis_bounding_sphere(const AxisShape& s);
 // Whether two spheres are disjoint by the prefilter rule: squared center distance above the squared sum.
@@ -27,6 +30,9 @@ float cuboid_bounding_radius(const Cuboid& b);
 void cuboid_corners(const Cuboid& b, Vec3f (&out)[8]);
 // The eight-candidate axis sampling of the capsule-cuboid test (steps 4 and 5), shared with cylinders.
 bool axis_cuboid_candidates_hit(Vec3f p1, Vec3f dir, float radius, const Cuboid& b);
+// The exact test the candidates stand in front of: whether the segment p1 + t dir, t in [0, 1], comes
+// within radius of the box, by the minimum of its convex piecewise-quadratic squared distance.
+bool axis_cuboid_within(Vec3f p1, Vec3f dir, float radius, const Cuboid& b);
 
 // Point-cylinder quantities: t, perp^2 and the axial overshoot a^2.
 struct CylinderPoint {

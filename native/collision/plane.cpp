@@ -46,17 +46,21 @@ bool cylinder_plane_collides(const Cylinder& a, const Plane& b) {
   return lowest_end(b, a) - k * a.radius <= b.d;
 }
 
+// A direction component below the fixed epsilon is parallel only when it is also small beside the lengths
+// of the normal and the direction: a line given by a short direction still crosses the plane.
+inline bool crosses_by_angle(float s, Vec3f n, Vec3f v) { return s * s > kEpsF * kEpsF * (dot(n, n) * dot(v, v)); }
+
 bool line_plane_collides(const Line& a, const Plane& b) {
   const float s = dot(b.normal, a.dir);
   const float g = b.d - dot(b.normal, a.origin);
-  if (std::fabs(s) <= kEpsF) return g >= 0.0f;
+  if (std::fabs(s) <= kEpsF) return g >= 0.0f || crosses_by_angle(s, b.normal, a.dir);
   return !std::isnan(g / s);
 }
 
 bool ray_plane_collides(const Ray& a, const Plane& b) {
   const float s = dot(b.normal, a.dir);
   const float g = b.d - dot(b.normal, a.origin);
-  if (std::fabs(s) <= kEpsF) return g >= 0.0f;
+  if (std::fabs(s) <= kEpsF) return g >= 0.0f || (s < 0.0f && crosses_by_angle(s, b.normal, a.dir));
   if (s > 0.0f) return g / s >= 0.0f;  // leaving the half-space: only the start can be inside
   return !std::isnan(g / s);
 }

@@ -1,5 +1,7 @@
 // Sphere and capsule pairs, and the axis-segment geometry they share with cylinders and lines.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "collision/pair_tests.hpp"
 
@@ -25,7 +27,41 @@ Vec3f axis_closest_point(const AxisShape& s, Vec3f q) {
   return s.p1 + s.dir * t;
 }
 
-float segment_segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db) {
+namespace {
+// The closest points of the two segments, with the choice between the general solution and the parallel
+// one made by the caller.
+[[gnu::noinline, gnu::cold]] float segment_segment_dist_sq_as(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db, float a, float e, float f, bool parallel) {
+  const Vec3f r = p1a - p1b;
+  const float c = dot(da, r);
+  const float b = dot(da, db);
+  float s, t;
+  if (parallel) {
+    s = 0.0f;
+  } else {
+    const float denom = a * e - b * b;
+    s = clamp01((b * f - c * e) / denom);
+  }
+  t = (b * s + f) / e;
+  if (t < 0.0f) {
+    t = 0.0f;
+    s = clamp01(-c / a);
+  } else if (t > 1.0f) {
+    t = 1.0f;
+    s = clamp01((b - c) / a);
+  }
+  const Vec3f d = (p1a + da * s) - (p1b + db * t);
+  return dot(d, d);
+}
+}  // namespace
+
+// Whether the axes are parallel is decided twice: by the fixed epsilon on a*e - b*b, and by the same
+// epsilon scaled by a*e (so the decision is about the angle, not the size). Where the two agree the
+// answer is the usual one; where they differ (millimetre shapes called parallel by the fixed rule, long
+// nearly parallel ones whose determinant is rounding noise) both solutions are tried and the nearer pair
+// wins. Each solution is a pair of points on the two segments, so the smaller distance is never below
+// the true one beyond rounding. The zero-length rule stays the fixed epsilon.
+namespace {
+[[gnu::always_inline]] inline float segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db) {
   const Vec3f r = p1a - p1b;
   const float a = dot(da, da), e = dot(db, db), f = dot(db, r);
   float s, t;
@@ -40,7 +76,8 @@ float segment_segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db) {
     } else {
       const float b = dot(da, db);
       const float denom = a * e - b * b;
-      s = std::fabs(denom) > kEpsF ? clamp01((b * f - c * e) / denom) : 0.0f;
+      const bool parallel = !(std::fabs(denom) > kEpsF);
+      s = parallel ? 0.0f : clamp01((b * f - c * e) / denom);
       t = (b * s + f) / e;
       if (t < 0.0f) {
         t = 0.0f;
@@ -49,10 +86,48 @@ float segment_segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db) {
         t = 1.0f;
         s = clamp01((b - c) / a);
       }
+      if (parallel != !(std::fabs(denom) > kEpsF * (a * e))) {
+        const Vec3f d = (p1a + da * s) - (p1b + db * t);
+        const float dist = dot(d, d);
+        const float other = segment_segment_dist_sq_as(p1a, da, p1b, db, a, e, f, !parallel);
+        return other < dist ? other : dist;
+      }
     }
   }
   const Vec3f d = (p1a + da * s) - (p1b + db * t);
   return dot(d, d);
+}
+}  // namespace
+
+float segment_segment_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db) { return segment_dist_sq(p1a, da, p1b, db); }
+
+namespace {
+// A fixed total order of axis records (by the bit patterns of their fields), so that a pair of same-kind
+// records is always measured in the same order whichever of the two is asked.
+inline std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+inline bool axis_record_first(const AxisShape& a, const AxisShape& b) {
+  if (bits(a.p1.x) != bits(b.p1.x)) return bits(a.p1.x) < bits(b.p1.x);
+  if (bits(a.p1.y) != bits(b.p1.y)) return bits(a.p1.y) < bits(b.p1.y);
+  if (bits(a.p1.z) != bits(b.p1.z)) return bits(a.p1.z) < bits(b.p1.z);
+  if (bits(a.dir.x) != bits(b.dir.x)) return bits(a.dir.x) < bits(b.dir.x);
+  if (bits(a.dir.y) != bits(b.dir.y)) return bits(a.dir.y) < bits(b.dir.y);
+  if (bits(a.dir.z) != bits(b.dir.z)) return bits(a.dir.z) < bits(b.dir.z);
+  return bits(a.radius) <= bits(b.radius);
+}
+}  // namespace
+
+bool axis_segments_within(const AxisShape& a, const AxisShape& b, float reach_sq) {
+  const bool ordered = axis_record_first(a, b);
+  const AxisShape& x = ordered ? a : b;
+  const AxisShape& y = ordered ? b : a;
+  const float d = segment_dist_sq(x.p1, x.dir, y.p1, y.dir);
+  if (d <= reach_sq) return true;
+  // Close to contact the other order can round the other way; it is asked too, so that neither order of
+  // the call loses a contact the other finds.
+  const Vec3f r = x.p1 - y.p1;
+  const float band = (reach_sq + dot(x.dir, x.dir) + dot(y.dir, y.dir) + dot(r, r)) * 0x1p-12f;
+  if (!(d - reach_sq <= band)) return false;
+  return segment_segment_dist_sq(y.p1, y.dir, x.p1, x.dir) <= reach_sq;
 }
 
 Sphere axis_bounding_sphere(const AxisShape& s) {
@@ -79,7 +154,7 @@ bool sphere_capsule_collides(const Sphere& a, const Capsule& b) {
 
 bool capsule_capsule_collides(const Capsule& a, const Capsule& b) {
   const float r = a.radius + b.radius;
-  return segment_segment_dist_sq(a.p1, a.dir, b.p1, b.dir) <= r * r;
+  return axis_segments_within(a, b, r * r);
 }
 
 bool capsule_capsule_collides_prefiltered(const Capsule& a, const Capsule& b) {

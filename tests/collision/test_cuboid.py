@@ -249,13 +249,14 @@ def test_box_pairs_at_one_step_beyond_contact():
     assert not both(BOX_GENERAL, Cuboid((2.00001, 0, 0), I3, (1, 1, 1)))
 
 
-def test_capsule_is_judged_only_at_its_candidate_points():
+def test_capsule_touching_between_candidate_points_collides():
     # The axis x + y = 2.1 passes the box edge x = y = 1 at distance 0.0707 but crosses the face planes
-    # 0.1 away from the box: a radius between the two misses.
+    # 0.1 away from the box: the contact lies between the candidate points and is still found.
     a = Capsule((4.05, -1.95, 0), (-1.95, 4.05, 0), 0.09)
     t, dist, _ = capsule_axis_closest(a, BOX)
     assert dist == pytest.approx(0.1 / math.sqrt(2), rel=1e-5)
-    assert not both(a, BOX) and not both(a, BOX_GENERAL)
+    assert both(a, BOX) and both(a, BOX_GENERAL)
+    assert not both(Capsule(a.p1, a.p2, 0.07), BOX) and not both(Capsule(a.p1, a.p2, 0.07), BOX_GENERAL)
     assert both(Capsule(a.p1, a.p2, 0.1001), BOX)
 
 

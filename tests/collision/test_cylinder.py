@@ -1,10 +1,10 @@
 """Cylinder: construction, point queries, orientation, transforms and bounds, and its pairs.
 
-Only sphere-cylinder is exact; it is checked against float64 distances and python-fcl. The other cylinder
-pairs judge fixed sample points, so they are checked for what sampling guarantees (float64 geometry and fcl):
-capsule-cylinder never reports a contact that is not there and finds every contact deeper than an eighth of
-the capsule length; the box and cylinder pairs judge the flat ends as if rounded, so every contact they
-report is a contact of the rounded shape.
+Sphere-cylinder and capsule-cylinder are exact; sphere-cylinder is checked here against float64 distances
+and python-fcl (the capsule pair has its own oracle suite, test_contact_oracles.py). The sampling checks
+below still hold: capsule-cylinder never reports a contact that is not there and finds every contact
+deeper than an eighth of the capsule length; the box and cylinder pairs judge the flat ends as if
+rounded, so every contact they report is a contact of the rounded shape.
 """
 import math
 import pickle
@@ -229,14 +229,14 @@ def test_contact_cases_in_both_orders(other, hit):
     assert both(CYL, other) is hit
 
 
-def test_box_corner_inside_is_found_when_the_axis_samples_miss():
+def test_box_corner_inside_the_side_collides():
     cyl = Cylinder((0, 0, -5), (0, 0, 5), 1)
     box = Cuboid((1.9677, 0, 1.9266), ((-0.4676, -0.3620, -0.8064), (0.3759, -0.9071, 0.1893),
                                        (-0.8000, -0.2146, 0.5603)), (0.8052, 0.6754, 0.6314))
     corners = np.array([list(p) for p in box.corners()])
     assert min(np.hypot(corners[:, 0], corners[:, 1])) < 0.9  # a corner well inside the side
-    assert not both(Capsule(cyl.p1, cyl.p2, cyl.radius), box)  # the same axis samples alone miss it
     assert both(cyl, box)
+    assert both(Capsule(cyl.p1, cyl.p2, cyl.radius), box)  # the capsule around the same axis holds the cylinder
 
 
 def test_sphere_cylinder_against_float64_distance_and_fcl():

@@ -919,15 +919,15 @@ def test_z_capsule_against_axis_aligned_box(box_center, p1, p2, expected):
     assert cap.collides(box) is expected and box.collides(cap) is expected
 
 
-def test_capsule_cuboid_judges_only_the_candidate_points():
+def test_capsule_cuboid_contact_between_the_candidate_points():
     # The axis x + y = 2.4 passes the box edge x = y = 1 at 0.28; the slab crossings (1, 1.4) and
-    # (1.4, 1) and the ends are all farther than the radius, and no other axis point is examined.
+    # (1.4, 1) and the ends are all farther than the radius, yet the shapes overlap and collide.
     a = CA((2.9, -0.5, 0), (-0.5, 2.9, 0), 0.35)
     box = CU(*UNIT_BOX)
     da = ("capsule", v32((2.9, -0.5, 0)), v32((-0.5, 2.9, 0)), f32(0.35))
     db = ("cuboid", np.zeros(3), np.eye(3), np.ones(3))
     assert collides64(da, db)  # the real shapes overlap
-    assert not a.collides(box) and not box.collides(a)
+    assert a.collides(box) and box.collides(a)
 
 
 def test_cylinder_cuboid_treats_the_ends_as_rounded():
