@@ -89,18 +89,19 @@ def scaled_normals(normals, offsets, seed):
     return (normals * lengths[:, None]).astype(F), (offsets * lengths).astype(F)
 
 
-# Forty points give about 76 faces, enough for the native sweep to file the faces rather than scan them.
+# n points on a sphere give 2n - 4 faces; 42 and more give enough for the native sweep to file the faces
+# rather than scan them.
 CASES = {
-    "unit normals": lambda: (*hull_polytope(40, 1), (0.7, -0.4, 1.3)),
-    "along an axis": lambda: (*hull_polytope(40, 2), (0.0, 0.0, 2.0)),
-    "normals of many lengths": lambda: (*scaled_normals(*hull_polytope(40, 3)[:2], 4), hull_polytope(40, 3)[2],
+    "unit normals": lambda: (*hull_polytope(42, 1), (0.7, -0.4, 1.3)),
+    "along an axis": lambda: (*hull_polytope(42, 2), (0.0, 0.0, 2.0)),
+    "normals of many lengths": lambda: (*scaled_normals(*hull_polytope(42, 3)[:2], 4), hull_polytope(42, 3)[2],
                                         (1.0, 2.0, -0.5)),
     "duplicated faces": lambda: (lambda n, d, v: (np.concatenate([n, n]), np.concatenate([d, d]), v, (0.3, 1, 0)))(
         *hull_polytope(30, 5)),
-    "flat corners": lambda: (lambda n, d, v: (n, d, v * F([1, 1, 0]), (0.2, 0.1, 0.9)))(*hull_polytope(40, 6)),
-    "no corners": lambda: (lambda n, d, v: (n, d, v[:0], (1.0, 0.5, 0.25)))(*hull_polytope(40, 7)),
+    "flat corners": lambda: (lambda n, d, v: (n, d, v * F([1, 1, 0]), (0.2, 0.1, 0.9)))(*hull_polytope(42, 6)),
+    "no corners": lambda: (lambda n, d, v: (n, d, v[:0], (1.0, 0.5, 0.25)))(*hull_polytope(42, 7)),
     "NaN translation": lambda: (*hull_polytope(20, 8), (math.nan, 0.0, 1.0)),
-    "huge translation": lambda: (*hull_polytope(40, 9), (1e30, -1e30, 3e29)),
+    "huge translation": lambda: (*hull_polytope(42, 9), (1e30, -1e30, 3e29)),
 }
 
 
