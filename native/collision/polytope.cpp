@@ -199,7 +199,7 @@ bool any_same_direction(const std::vector<Plane>& planes, Vec3f n) {
 // 1.00001]:
 // - a normal shorter than 0.9998 never qualifies, nor does one with a NaN;
 // - a normal of length up to 1.0001 that qualifies lies within 0.0205 of u as a point in space, so it is
-//   filed under the 27 cells of a 0.05 grid around its own cell, and u reads only the cell it falls in;
+//   filed under the 27 cells of a 0.025 grid around its own cell, and u reads only the cell it falls in;
 // - a longer normal qualifies over a wide cap of directions. It is filed by testing its exact range over
 //   every grid cell near the unit sphere: cells where every u qualifies (with a margin for the rounding)
 //   are marked covered, cells its cap boundary crosses list it;
@@ -248,10 +248,10 @@ class FaceDirections {
   }
 
  private:
-  static constexpr double kCell = 0.05;
+  static constexpr double kCell = 0.025;
   static constexpr double kShortest = 0.9998;
   static constexpr double kUnitLongest = 1.0001;
-  static constexpr int kReach = 22;  // |coordinate| <= 1.0001 stays within cells -21 .. 20
+  static constexpr int kReach = 42;  // |coordinate| <= 1.0001 stays within cells -41 .. 40
   static constexpr int kSide = 2 * kReach;
 
   struct Cell {
