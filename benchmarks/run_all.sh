@@ -12,7 +12,7 @@ lscpu | grep -E "^Model name|^CPU\(s\)" || true
 grep -o -w -E "avx2|avx512f" /proc/cpuinfo | sort -u | tr '\n' ' '; echo
 python -VV
 python -c "import numpy, scipy, fcl, glm; print('numpy', numpy.__version__, 'scipy', scipy.__version__, 'PyGLM', glm.version)"
-for script in bench_import bench_vector_math bench_collision bench_collider bench_curves bench_pointcloud; do
+for script in bench_import bench_vector_math bench_collision bench_polytope_stretch bench_collider bench_curves bench_pointcloud; do
   echo "== python benchmarks/$script.py  (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
   extra=()
   [ "$script" = bench_collider ] && extra=(--scale --before benchmarks/collider_scale_before.json)

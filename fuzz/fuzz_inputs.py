@@ -16,6 +16,12 @@ The first byte of an input picks the path, the second a class, the rest is the p
      (any dtype and byte order, 0 to 3 dimensions, sliced, reversed and transposed views, object
      arrays). NumPy's float64 conversion is the oracle for every array that converts.
   4  `Pointcloud.from_list` on a structure grown from the payload, then queries against the cloud.
+  5  Trials: an operator, equality, shape, list or collider-like conversion given a hostile object whose
+     every protocol (attributes, accessor methods, __len__, __getitem__, __iter__, __float__,
+     __index__) answers from the payload: a value, an ordinary error, KeyboardInterrupt, SystemExit,
+     GeneratorExit or MemoryError, or a length of up to 2**62 over a handful of real items. When the
+     object raised one of the four, the call must raise that very exception; otherwise anything it
+     raises must be an ordinary Exception other than MemoryError.
 
 A failure is any exception outside the allowed ones, a disagreement with an oracle, or a crash (the
 sanitizers abort the process). Run from the repository root.
@@ -50,8 +56,8 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fuzz_pickle_state  # noqa: E402  (seeds, the classes with a state, the runner)
 
-PICKLE, JSON, DICT, NUMPY, CLOUD_LIST = range(5)
-PATHS = 5
+PICKLE, JSON, DICT, NUMPY, CLOUD_LIST, TRIALS = range(6)
+PATHS = 6
 DECODE_PREFIX = "pickle decode failed: "
 
 
@@ -169,6 +175,112 @@ def grow(r, depth=0):
     if kind == 14:
         return None
     return r.take(n)
+
+
+FATAL = (KeyboardInterrupt, SystemExit, GeneratorExit, MemoryError)
+RAISED = []  # the fatal exceptions hostile objects raised during the current input, in order
+ACCESSORS = {"spheres", "capsules", "cuboids", "cylinders", "planes", "polytopes", "polygons", "lines", "rays",
+             "segments", "pointclouds", "to_cols_array"}
+LENGTHS = [0, 2, 3, 4, 9, 16, 2**31, 2**62]
+
+
+class Hostile:
+    """Answers every protocol a conversion may try from a script of payload bytes (cycled)."""
+
+    def __init__(self, r, depth):
+        self.script = r.take(1 + r.byte() % 24)
+        self.step = 0
+        self.depth = depth
+        self.values = [grow(r, 3) for _ in range(r.byte() % 4)]
+        self.children = [Hostile(r, depth + 1) for _ in range(r.byte() % 3)] if depth < 2 else []
+        self.module = None
+
+    def act(self, what):
+        b = self.script[self.step % len(self.script)]
+        self.step += 1
+        if b < 48:
+            exc = FATAL[b % 4](what)
+            RAISED.append(exc)
+            raise exc
+        if b < 72:
+            raise FuzzRaised(what)
+        return b
+
+    def value(self, what):
+        b = self.act(what)
+        pool = self.values + self.children
+        if b < 120 and pool:
+            return pool[b % len(pool)]
+        m = self.module
+        if b < 150 and m is not None:
+            return [m.Sphere((0.0, 0.0, float(b)), 1.0), m.Capsule((0, 0, 0), (1, 0, 0), 0.5),
+                    m.Plane((0, 0, 1), 1.0), [m.Sphere((1.0, 0.0, 0.0), 0.5)] * (b % 4), self][b % 5]
+        if b < 200:
+            return [float(b), (1.0, 2.0, float(b)), [0.5] * (b % 5), (b, b + 1), -0.0][b % 5]
+        return self
+
+    def __len__(self):
+        return LENGTHS[self.act("__len__") % len(LENGTHS)]
+
+    def __getitem__(self, i):
+        if isinstance(i, int) and i >= 8:
+            raise IndexError(i)  # however long __len__ said the object was
+        return self.value("__getitem__")
+
+    def __iter__(self):
+        b = self.act("__iter__")
+        return iter([self.value("item") for _ in range(b % 6)])
+
+    def __float__(self):
+        b = self.act("__float__")
+        return float(b) if b & 1 else math.nan
+
+    def __index__(self):
+        return self.act("__index__") % 13
+
+    def __getattr__(self, name):
+        if name.startswith("__"):
+            raise AttributeError(name)
+        if name in ACCESSORS:
+            self.act(name)  # the lookup itself may fail
+            return lambda: self.value(name + "()")
+        return self.value(name)
+
+
+def trial_entries(m):
+    v3, q, m3, m4 = m.Vec3(1.0, 2.0, 3.0), m.Quat(0.0, 0.0, 0.0, 1.0), m.Mat3.IDENTITY, m.Mat4.IDENTITY
+    return [
+        lambda h: v3 == h, lambda h: v3 != h, lambda h: v3 + h, lambda h: h * v3, lambda h: v3 / h,
+        lambda h: m.Vec2(1.0, 2.0) - h, lambda h: m.Vec4(1.0, 2.0, 3.0, 4.0) == h,
+        lambda h: q * h, lambda h: q == h, lambda h: h * q, lambda h: m3 * h, lambda h: m3 + h,
+        lambda h: m4 / h, lambda h: h * m4, lambda h: m3 == h, lambda h: m.Affine3.IDENTITY == h,
+        lambda h: m.Affine3.IDENTITY * h, lambda h: m.Affine3.just(h), lambda h: m.EulerRot.XYZ == h,
+        lambda h: m.Vec3.try_from_dict(h), lambda h: m.Mat3.from_dict(h), lambda h: m.Vec3(h, h, h),
+        lambda h: q.slerp(h, h),
+        lambda h: m.Sphere(center=h, radius=h), lambda h: m.Capsule(p1=h, p2=(0, 0, 1), radius=h),
+        lambda h: m.ConvexPolytope(planes=h, vertices=h), lambda h: m.ConvexPolygon(center=h, normal=h, vertices_2d=h),
+        lambda h: m.Sphere((0.0, 0.0, 0.0), 1.0).collides(h), lambda h: m.Cuboid.from_aabb(h, h),
+        lambda h: m.Collider.from_any(h), lambda h: m.Collider().include(h), lambda h: m.Collider().merge(h),
+        lambda h: m.Collider().with_any(h), lambda h: m.Collider().collides_other(h),
+        lambda h: m.Collider.from_any([m.Sphere((0, 0, 0), 1.0), h]), lambda h: m.Collider().add(h),
+        lambda h: m.SphereCollection.from_slice(h), lambda h: m.Pointcloud.from_list(h),
+        lambda h: m.Sphere(center=(0, 0, 0), radius=1.0, __pickle_state__=h),
+    ]
+
+
+def check_trial(module, entry, hostile):
+    del RAISED[:]
+    try:
+        entry(hostile)
+    except BaseException as e:  # noqa: B036  (the oracle is about exactly these)
+        if RAISED:
+            if e is not RAISED[0]:
+                raise Finding(f"{type(RAISED[0]).__name__} raised by the argument became {type(e).__name__}: {e}")
+        elif not isinstance(e, Exception) or isinstance(e, MemoryError):
+            raise Finding(f"{type(e).__name__} raised with no fatal error from the argument: {e}")
+        return
+    if RAISED:
+        raise Finding(f"{type(RAISED[0]).__name__} raised by the argument was swallowed")
 
 
 DTYPES = ["<f8", ">f8", "<f4", "<f2", "<i8", "<i1", "<u8", "?", "<c16", "O", "<U4", "<M8[s]"]
@@ -419,6 +531,8 @@ def make_target(module):
     NUMPY_SHAPES = {module.Vec2: (2,), module.Vec3: (3,), module.Vec4: (4,), module.Quat: (4,),
                     module.Mat3: (3, 3), module.Mat4: (4, 4), module.Affine3: (3, 4)}
 
+    entries = trial_entries(module)
+
     def test_one_input(data):
         if len(data) < 2:
             return
@@ -429,6 +543,12 @@ def make_target(module):
             check_json(*json_classes[pick % 4], payload)
         elif path == DICT:
             check_dict(*json_classes[pick % 4], grow(Reader(payload)))
+        elif path == TRIALS:
+            r = Reader(payload)
+            hostile = Hostile(r, 0)
+            for h in [hostile, *hostile.children]:
+                h.module = module
+            check_trial(module, entries[pick % len(entries)], hostile)
         elif path == NUMPY:
             cls = numpy_classes[pick % len(numpy_classes)]
             with warnings.catch_warnings():
@@ -512,6 +632,9 @@ def seeds(module, classes):
         yield tagged(NUMPY, pick, bytes([0, 2, 3, 4, 0]) + bytes(range(96)))
         yield tagged(NUMPY, pick | 0x80, bytes([4, 1, 4, 0]) + bytes(range(32)))
         yield tagged(NUMPY, pick, bytes([1, 2, 3, 3, 7]) + bytes(range(72)))
+    for pick in range(48):
+        yield tagged(TRIALS, pick, bytes([7, 80, 130, 200, 90, 255, 110, 3, 160, 2, 1, 9, 4, 1, 11, 2, 0, 140, 81]))
+        yield tagged(TRIALS, pick, bytes([2, 100, 5, 1, 0, 0]))
     yield tagged(CLOUD_LIST, 0, bytes([5]) + bytes(range(200)))
     yield tagged(CLOUD_LIST, 1, bytes([6, 4]) + bytes([6, 3] + [0, 1, 0, 0, 0, 0, 0, 0, 0x40] * 3) * 4)
 

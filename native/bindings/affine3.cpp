@@ -99,13 +99,13 @@ bool to_vec3_or_mat3(PyObject* o, DAffine3* out) {
     *out = vm::affine3_from_translation(t);
     return true;
   }
-  PyErr_Clear();
+  if (!discard_trial_error()) return false;
   DMat3 m;
   if (to_mat3(o, &m)) {
     *out = vm::affine3_from_mat3(m);
     return true;
   }
-  PyErr_Clear();
+  if (!discard_trial_error()) return false;
   PyErr_SetString(PyExc_TypeError, "expected Vec3 or Mat3");
   return false;
 }

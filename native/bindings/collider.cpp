@@ -59,8 +59,10 @@ bool to_kind(PyObject* o, T* out) {
   }
 }
 
-// "PyCollider: capsules() is not a sequence of shapes: TypeError: ..." from the pending error.
+// "PyCollider: capsules() is not a sequence of shapes: TypeError: ..." from the pending error. An interrupt
+// or a memory error is not a description of the accessor's result and passes through unchanged.
 void fail_accessor(const char* accessor) {
+  if (!pending_error_is_discardable()) return;
   PyObject *type, *value, *tb;
   PyErr_Fetch(&type, &value, &tb);
   PyErr_NormalizeException(&type, &value, &tb);
@@ -75,20 +77,17 @@ void fail_accessor(const char* accessor) {
       const char* utf8 = PyUnicode_AsUTF8(text.get());
       if (utf8) detail += std::string(": ") + utf8;
     }
-    PyErr_Clear();
+    if (!discard_trial_error()) return;
   }
   PyErr_Format(PyExc_TypeError, "PyCollider: %s() is not a sequence of shapes: %s", accessor, detail.c_str());
 }
 
-// Calls `o.<name>()`; null (error cleared) when that raises, so the accessor counts as absent.
-Ref call_accessor(PyObject* o, const char* name) {
+// Calls `o.<name>()`. A lookup or call that raises an ordinary error gives null with no error pending: the
+// accessor counts as absent. An error that may not be discarded gives null with it pending and sets `failed`.
+Ref call_accessor(PyObject* o, const char* name, bool* failed) {
   Ref method(PyObject_GetAttrString(o, name));
-  if (!method) {
-    PyErr_Clear();
-    return Ref();
-  }
-  Ref result(PyObject_CallNoArgs(method.get()));
-  if (!result) PyErr_Clear();
+  Ref result(method ? PyObject_CallNoArgs(method.get()) : nullptr);
+  if (!result && !discard_trial_error()) *failed = true;
   return result;
 }
 
@@ -96,7 +95,11 @@ bool add_spheres_from(PyObject* result, Collider* out) {
   if (SphereCollectionRecord* rec = sphere_collection_record(result)) {
     SharedAccess access(rec->flag);
     if (!access) return false;
-    for (std::size_t i = 0; i < rec->value.size(); ++i) collision::add(*out, AnyShape{rec->value.slot(i)});
+    SignalPoll poll;
+    for (std::size_t i = 0; i < rec->value.size(); ++i) {
+      if (!poll()) return false;
+      collision::add(*out, AnyShape{rec->value.slot(i)});
+    }
     return true;
   }
   if (PyList_Check(result)) {
@@ -106,26 +109,36 @@ bool add_spheres_from(PyObject* result, Collider* out) {
     if (all_spheres) {
       Ref items(PySequence_List(result));  // a snapshot: adding runs no Python code, but be safe
       if (!items) return false;
-      for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.get()); ++i)
+      SignalPoll poll;
+      for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.get()); ++i) {
+        if (!poll()) return false;
         collision::add(*out, AnyShape{value_of<collision::Sphere>(PyList_GET_ITEM(items.get(), i))});
+      }
       return true;
     }
   }
-  // Anything else: whatever its items 0 .. len - 1 yield that is a Sphere.
+  // Anything else: whatever its items 0 .. len - 1 yield that is a Sphere. The reported length is only an
+  // upper bound: without a __getitem__ there is nothing to read, and an IndexError ends the sequence, so a
+  // length that claims more than the object holds costs nothing; a long real sequence stops on Ctrl-C.
   Ref len_obj(PyObject_CallMethod(result, "__len__", nullptr));
-  if (!len_obj) {
-    PyErr_Clear();
-    return true;
-  }
+  if (!len_obj) return discard_trial_error();
   const Py_ssize_t n = PyNumber_AsSsize_t(len_obj.get(), nullptr);
-  if (n < 0) {
-    PyErr_Clear();
-    return true;
-  }
+  if (n < 0) return discard_trial_error();
+  if (n == 0) return true;
+  Ref getitem(PyObject_GetAttrString(result, "__getitem__"));
+  if (!getitem) return discard_trial_error();
+  SignalPoll poll;
   for (Py_ssize_t i = 0; i < n; ++i) {
-    Ref item(PyObject_CallMethod(result, "__getitem__", "n", i));
+    if (!poll()) return false;
+    Ref index(PyLong_FromSsize_t(i));
+    if (!index) return false;
+    Ref item(PyObject_CallOneArg(getitem.get(), index.get()));
     if (!item) {
-      PyErr_Clear();
+      if (PyErr_ExceptionMatches(PyExc_IndexError)) {
+        PyErr_Clear();
+        break;
+      }
+      if (!discard_trial_error()) return false;
       continue;
     }
     if (is_exact(item.get(), ClassId::Sphere)) collision::add(*out, AnyShape{value_of<collision::Sphere>(item.get())});
@@ -146,10 +159,12 @@ bool add_kind_from(PyObject* result, const char* accessor, Collider* out) {
 
 bool from_accessors(PyObject* o, Collider* out) {
   bool present = false;
-  if (Ref r = call_accessor(o, "spheres")) {
+  bool failed = false;
+  if (Ref r = call_accessor(o, "spheres", &failed)) {
     present = true;
     if (!add_spheres_from(r.get(), out)) return false;
   }
+  if (failed) return false;
   struct Accessor {
     const char* name;
     bool (*add)(PyObject*, const char*, Collider*);
@@ -164,10 +179,11 @@ bool from_accessors(PyObject* o, Collider* out) {
       {"pointclouds", add_kind_from<collision::Pointcloud>},
   };
   for (const Accessor& a : kAccessors) {
-    if (Ref r = call_accessor(o, a.name)) {
+    if (Ref r = call_accessor(o, a.name, &failed)) {
       present = true;
       if (!a.add(r.get(), a.name, out)) return false;
     }
+    if (failed) return false;
   }
   if (!present) {
     PyErr_Format(PyExc_TypeError,
@@ -194,11 +210,14 @@ bool to_collider(PyObject* o, Collider* out) {
     collision::add(*out, shape);
     return true;
   }
-  PyErr_Clear();
+  if (!discard_trial_error()) return false;
   Ref it(PyObject_GetIter(o));
   if (it) {
+    SignalPoll poll;
     while (Ref item{PyIter_Next(it.get())}) {
+      if (!poll()) return false;
       if (!to_any_shape(item.get(), &shape)) {
+        if (!pending_error_is_discardable()) return false;
         PyErr_SetString(PyExc_TypeError, "PyCollider: sequence item is not a Shape");
         return false;
       }
@@ -206,7 +225,7 @@ bool to_collider(PyObject* o, Collider* out) {
     }
     return !PyErr_Occurred();
   }
-  PyErr_Clear();
+  if (!discard_trial_error()) return false;
   return from_accessors(o, out);
 }
 

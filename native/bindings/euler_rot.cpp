@@ -41,7 +41,7 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
     theirs = static_cast<long>(order_of(other));
   } else {
     if (!to_long(other, &theirs)) {
-      PyErr_Clear();
+      if (!discard_trial_error()) return nullptr;
       Py_RETURN_NOTIMPLEMENTED;
     }
   }

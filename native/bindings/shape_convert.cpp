@@ -78,11 +78,11 @@ bool to_any_shape(PyObject* o, AnyShape* out) {
 
   Ref name(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__name__"));
   if (!name) {
-    PyErr_Clear();
+    if (!discard_trial_error()) return false;
   } else if (PyUnicode_Check(name.get())) {
     const char* text = PyUnicode_AsUTF8(name.get());
     if (!text) {
-      PyErr_Clear();
+      if (!discard_trial_error()) return false;
     } else {
       for (const KindEntry& k : kKinds)
         if (k.by_name && std::strcmp(text, k.name) == 0) return k.attributes(o, out);
@@ -91,9 +91,8 @@ bool to_any_shape(PyObject* o, AnyShape* out) {
 
   for (const KindEntry& k : kKinds) {
     if (k.attributes(o, out)) return true;
-    // A failed trial is discarded, but a process-level failure is not a "no".
-    if (PyErr_ExceptionMatches(PyExc_MemoryError) || PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) return false;
-    PyErr_Clear();
+    // A failed trial is discarded, but an interrupt or a memory error is not a "no".
+    if (!discard_trial_error()) return false;
   }
   PyErr_SetString(PyExc_TypeError, "expected a Shape (Sphere, Cuboid, Cylinder, etc.)");
   return false;

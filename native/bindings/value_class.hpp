@@ -130,7 +130,7 @@ struct ValueClass {
     if (is_own(other)) {
       o = me(other);
     } else if (!T::convert(other, &o)) {
-      PyErr_Clear();
+      if (!discard_trial_error()) return nullptr;
       Py_RETURN_NOTIMPLEMENTED;
     }
     bool eq = me(self) == o;
@@ -146,7 +146,7 @@ struct ValueClass {
     if (is_own(b)) return wrap(op(me(a), me(b)));
     Record rb;
     if (!T::convert(b, &rb)) {
-      PyErr_Clear();
+      if (!discard_trial_error()) return nullptr;
       Py_RETURN_NOTIMPLEMENTED;
     }
     return wrap(op(me(a), rb));
@@ -158,7 +158,7 @@ struct ValueClass {
     if (PyFloat_CheckExact(b)) {
       s = PyFloat_AS_DOUBLE(b);
     } else if (!to_double(b, &s)) {
-      PyErr_Clear();
+      if (!discard_trial_error()) return nullptr;
       Py_RETURN_NOTIMPLEMENTED;
     }
     return wrap(me(a) / s);
@@ -178,16 +178,16 @@ struct ValueClass {
       if (PyFloat_CheckExact(b)) return wrap(x * PyFloat_AS_DOUBLE(b));
       Record rb;
       if (T::convert(b, &rb)) return wrap(x * rb);
-      PyErr_Clear();
+      if (!discard_trial_error()) return nullptr;
       Vec vb;
       if (ToVec(b, &vb)) return to_py(x * vb);
-      PyErr_Clear();
+      if (!discard_trial_error()) return nullptr;
       if (to_double(b, &s)) return wrap(x * s);
     } else {
       if (PyFloat_CheckExact(a)) return wrap(me(b) * PyFloat_AS_DOUBLE(a));
       if (to_double(a, &s)) return wrap(me(b) * s);
     }
-    PyErr_Clear();
+    if (!discard_trial_error()) return nullptr;
     PyErr_SetString(PyExc_TypeError, "unsupported operand type for *");
     return nullptr;
   }

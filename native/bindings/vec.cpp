@@ -122,16 +122,16 @@ struct VecClass {
       if (is_vec(b)) return wrap(op(va, me(b)));
       if (PyFloat_CheckExact(b)) return wrap(op(va, PyFloat_AS_DOUBLE(b)));
       if (to_dvec<N>(b, &vb)) return wrap(op(va, vb));
-      PyErr_Clear();
+      if (!discard_trial_error()) return nullptr;
       if (to_double(b, &s)) return wrap(op(va, s));
     } else if constexpr (kReflected) {
       const V& v = me(b);
       if (PyFloat_CheckExact(a)) return wrap(op(PyFloat_AS_DOUBLE(a), v));
       if (to_dvec<N>(a, &vb)) return wrap(op(vb, v));
-      PyErr_Clear();
+      if (!discard_trial_error()) return nullptr;
       if (to_double(a, &s)) return wrap(op(s, v));
     }
-    PyErr_Clear();
+    if (!discard_trial_error()) return nullptr;
     PyErr_SetString(PyExc_TypeError, message);
     return nullptr;
   }

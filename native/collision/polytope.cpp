@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "collision/bounds.hpp"
@@ -180,10 +182,154 @@ Sphere broadphase(const ConvexPolytope& p) { return Sphere{p->obb.center, length
 
 // ---- sweep -----------------------------------------------------------------------------------------------
 
+namespace {
+
+bool has_nan(Vec3f v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
+
+bool any_same_direction(const std::vector<Plane>& planes, Vec3f n) {
+  for (const Plane& pl : planes)
+    if (dot(pl.normal, n) > kSameDirection) return true;
+  return false;
+}
+
+// The face normals a candidate side face could repeat, filed so that a candidate reads only a few of them.
+//
+// A candidate is a unit vector u, and it repeats a face whose normal p gives dot(p, u) > 0.9999 in single
+// precision. The float dot product is within 1.8e-7 |p| |u| of the exact one, so with |u| in [0.99999,
+// 1.00001]:
+// - a normal shorter than 0.9998 never qualifies, nor does one with a NaN;
+// - a normal of length up to 1.0001 that qualifies lies within 0.0205 of u as a point in space, so it is
+//   filed under the 27 cells of a 0.025 grid around its own cell, and u reads only the cell it falls in;
+// - a longer normal qualifies over a wide cap of directions. It is filed by testing its exact range over
+//   every grid cell near the unit sphere: cells where every u qualifies (with a margin for the rounding)
+//   are marked covered, cells its cap boundary crosses list it;
+// - a normal with a component beyond 1e30 (or infinite) is read by every candidate.
+// Every answer is the one a scan of all faces gives; only which faces are read changes.
+class FaceDirections {
+ public:
+  static bool unit_candidate(Vec3f u) {
+    const double n2 = double(u.x) * u.x + double(u.y) * u.y + double(u.z) * u.z;
+    return n2 >= 0.99998 && n2 <= 1.00002;
+  }
+
+  void add(Vec3f n) {
+    if (has_nan(n)) return;
+    const double len = std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
+    if (!(len >= kShortest)) return;
+    if (len <= kUnitLongest) {
+      const int ix = cell_of(n.x), iy = cell_of(n.y), iz = cell_of(n.z);
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dz = -1; dz <= 1; ++dz) cell(ix + dx, iy + dy, iz + dz).normals.push_back(n);
+      return;
+    }
+    const double l1 = std::fabs(double(n.x)) + std::fabs(double(n.y)) + std::fabs(double(n.z));
+    if (!(l1 <= 1e30)) {
+      everywhere_.push_back(n);
+      return;
+    }
+    file_wide(n, l1);
+  }
+
+  // Only for unit candidates (unit_candidate(u)).
+  bool repeats(Vec3f u) const {
+    if (!slots_.empty()) {
+      const std::int32_t slot = slots_[index(cell_of(u.x), cell_of(u.y), cell_of(u.z))];
+      if (slot >= 0) {
+        const Cell& c = cells_[static_cast<std::size_t>(slot)];
+        if (c.covered) return true;
+        for (const Vec3f& n : c.normals)
+          if (dot(n, u) > kSameDirection) return true;
+      }
+    }
+    for (const Vec3f& n : everywhere_)
+      if (dot(n, u) > kSameDirection) return true;
+    return false;
+  }
+
+ private:
+  static constexpr double kCell = 0.025;
+  static constexpr double kShortest = 0.9998;
+  static constexpr double kUnitLongest = 1.0001;
+  static constexpr int kReach = 42;  // |coordinate| <= 1.0001 stays within cells -41 .. 40
+  static constexpr int kSide = 2 * kReach;
+
+  struct Cell {
+    bool covered = false;
+    std::vector<Vec3f> normals;
+  };
+
+  static int cell_of(float c) { return static_cast<int>(std::floor(double(c) / kCell)); }
+  static std::size_t index(int ix, int iy, int iz) {
+    return (static_cast<std::size_t>(ix + kReach) * kSide + static_cast<std::size_t>(iy + kReach)) * kSide +
+           static_cast<std::size_t>(iz + kReach);
+  }
+  Cell& cell(int ix, int iy, int iz) {
+    if (slots_.empty()) slots_.assign(static_cast<std::size_t>(kSide) * kSide * kSide, -1);
+    std::int32_t& slot = slots_[index(ix, iy, iz)];
+    if (slot < 0) {
+      slot = static_cast<std::int32_t>(cells_.size());
+      cells_.emplace_back();
+    }
+    return cells_[static_cast<std::size_t>(slot)];
+  }
+
+  // The cells a unit candidate can fall in: those whose box reaches the shell of radii 0.99999 .. 1.00001.
+  void list_shell() {
+    if (!shell_.empty()) return;
+    for (int ix = -kReach; ix < kReach; ++ix)
+      for (int iy = -kReach; iy < kReach; ++iy)
+        for (int iz = -kReach; iz < kReach; ++iz) {
+          double near2 = 0.0, far2 = 0.0;
+          for (int c : {ix, iy, iz}) {
+            const double lo = c * kCell, hi = lo + kCell;
+            const double n = lo > 0.0 ? lo : (hi < 0.0 ? -hi : 0.0);
+            const double f = std::fmax(std::fabs(lo), std::fabs(hi));
+            near2 += n * n;
+            far2 += f * f;
+          }
+          if (near2 <= 1.00003 && far2 >= 0.99997) shell_.push_back({ix, iy, iz});
+        }
+  }
+
+  void file_wide(Vec3f n, double l1) {
+    list_shell();
+    // The float dot product of n with a unit candidate is within 1.8e-7 |n|_1 of the exact one.
+    const double margin = 2e-7 * l1 + 1e-9;
+    const double half = 0.5 * kCell * l1;
+    for (const std::array<int, 3>& c : shell_) {
+      const double centre = double(n.x) * (c[0] + 0.5) * kCell + double(n.y) * (c[1] + 0.5) * kCell +
+                            double(n.z) * (c[2] + 0.5) * kCell;
+      if (centre + half + margin <= kSameDirection) continue;
+      Cell& filed = cell(c[0], c[1], c[2]);
+      if (centre - half - margin > kSameDirection)
+        filed.covered = true;
+      else if (!filed.covered)
+        filed.normals.push_back(n);
+    }
+  }
+
+  std::vector<std::int32_t> slots_;  // a dense grid of indices into cells_, made on first use
+  std::vector<Cell> cells_;
+  std::vector<std::array<int, 3>> shell_;
+  std::vector<Vec3f> everywhere_;
+};
+
+// Below this many faces every candidate simply reads every face: filing costs more than it saves there.
+constexpr std::size_t kFiledFaces = 80;
+
+}  // namespace
+
 // A face whose normal turns towards t is pushed forward by n.t; one turned away stays. The new side faces
 // are spanned by t and an edge between a forward and a backward face (approximated here by the cross
 // product of the two face normals, taken for every such pair); a candidate that is flat across the swept
 // vertices or repeats a face already present adds nothing.
+//
+// There are up to count^2 candidates. Reading every face and every vertex for each would cost count^3;
+// instead the repeat test goes first, through FaceDirections, and only a candidate that repeats nothing
+// reads the vertices. Two kinds of candidate need neither: one with a NaN component projects every vertex
+// to NaN (the range stays empty, so it is never flat) and repeats no face, and a zero vector (the cross
+// product overflowed) repeats no face and projects the same way each time it recurs.
 ConvexPolytope stretched(const ConvexPolytope& src, Vec3f t) {
   const PolytopeData& p = *src;
   PolytopeData out;
@@ -202,7 +348,37 @@ ConvexPolytope stretched(const ConvexPolytope& src, Vec3f t) {
     out.planes.push_back(Plane{pl.normal, pl.d + std::fmax(along[i], 0.0f)});
   }
 
-  std::vector<Vec3f> candidates;
+  const bool filed = count >= kFiledFaces;
+  FaceDirections faces;
+  if (filed)
+    for (const Plane& pl : out.planes) faces.add(pl.normal);
+  std::unordered_map<std::uint32_t, Range> zero_ranges;  // by the sign bits of a zero candidate
+
+  const auto consider = [&](Vec3f n) {
+    if (has_nan(n)) {
+      out.planes.push_back(Plane{n, -kInf});
+      return;
+    }
+    const bool zero = n.x == 0.0f && n.y == 0.0f && n.z == 0.0f;
+    if (!zero) {
+      const bool repeated = filed && FaceDirections::unit_candidate(n) ? faces.repeats(n)
+                                                                       : any_same_direction(out.planes, n);
+      if (repeated) return;
+    }
+    Range r;
+    if (zero) {
+      const std::uint32_t signs = std::uint32_t(std::signbit(n.x)) | std::uint32_t(std::signbit(n.y)) << 1 |
+                                  std::uint32_t(std::signbit(n.z)) << 2;
+      auto it = zero_ranges.find(signs);
+      r = it != zero_ranges.end() ? it->second : (zero_ranges[signs] = projection_range(out.vertices, n));
+    } else {
+      r = projection_range(out.vertices, n);
+    }
+    if (std::fabs(r.hi - r.lo) <= kFlatExtent) return;
+    out.planes.push_back(Plane{n, r.hi});
+    if (filed) faces.add(n);
+  };
+
   for (std::size_t i = 0; i < count; ++i)
     for (std::size_t j = i + 1; j < count; ++j) {
       if (along[i] * along[j] >= 0.0f) continue;
@@ -212,21 +388,9 @@ ConvexPolytope stretched(const ConvexPolytope& src, Vec3f t) {
       const float m2 = length_sq(m);
       if (m2 < kParallelSq) continue;
       const Vec3f u = m / std::sqrt(m2);
-      candidates.push_back(u);
-      candidates.push_back(-u);
+      consider(u);
+      consider(-u);
     }
-
-  for (const Vec3f& n : candidates) {
-    const Range r = projection_range(out.vertices, n);
-    if (std::fabs(r.hi - r.lo) <= kFlatExtent) continue;
-    bool repeated = false;
-    for (const Plane& pl : out.planes)
-      if (dot(pl.normal, n) > kSameDirection) {
-        repeated = true;
-        break;
-      }
-    if (!repeated) out.planes.push_back(Plane{n, r.hi});
-  }
 
   out.obb = p.obb;
   out.obb.center = p.obb.center + t * 0.5f;

@@ -62,10 +62,7 @@ int Sig::find_keyword(PyObject* key) {
   for (int i = 0; i < count_; ++i) {
     if (!interned_[i]) {
       interned_[i] = PyUnicode_InternFromString(params_[i].name);
-      if (!interned_[i]) {
-        PyErr_Clear();
-        continue;
-      }
+      if (!interned_[i]) return kLookupFailed;  // out of memory: reported, never taken for "no such name"
       interned_hash_[i] = PyObject_Hash(interned_[i]);
     }
     if (interned_[i] == key) return i;
@@ -74,10 +71,7 @@ int Sig::find_keyword(PyObject* key) {
   // their cached hashes first, so only the right name is compared character by character.
   if (!PyUnicode_Check(key)) return -1;
   Py_hash_t h = PyObject_Hash(key);
-  if (h == -1) {
-    PyErr_Clear();
-    return -1;
-  }
+  if (h == -1) return discard_trial_error() ? -1 : kLookupFailed;
   for (int i = 0; i < count_; ++i) {
     if (interned_[i] && interned_hash_[i] == h && PyUnicode_Compare(interned_[i], key) == 0) return i;
   }
@@ -117,6 +111,7 @@ bool Sig::fail_missing(PyObject** out) const {
 
 bool Sig::place_keyword(PyObject* key, PyObject* value, PyObject** out) {
   int i = find_keyword(key);
+  if (i == kLookupFailed) return false;
   if (i < 0) {
     PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%U'", display_name().c_str(), key);
     return false;

@@ -41,6 +41,8 @@ class Sig {
   bool bind_tuple(PyObject* args, PyObject* kwargs, PyObject** out);
 
  private:
+  // The index of the parameter named `key`, -1 for none, kLookupFailed with an error that must propagate.
+  static constexpr int kLookupFailed = -2;
   int find_keyword(PyObject* key);
   bool place_keyword(PyObject* key, PyObject* value, PyObject** out);
   bool finish_binding(PyObject** out) const;

@@ -151,7 +151,7 @@ static bool vec_from_forms(PyObject* o, ClassId id, bool sequence_form, vm::DVec
   }
   if (sequence_form) {
     if (to_doubles(o, N, out->c)) return true;
-    PyErr_Clear();
+    if (!discard_trial_error()) return false;
   }
   return doubles_from_attributes(o, kXyzw, N, out->c);
 }
@@ -166,7 +166,7 @@ bool to_quat(PyObject* o, vm::DQuat* out) {
     return true;
   }
   if (to_doubles(o, 4, out->c)) return true;
-  PyErr_Clear();
+  if (!discard_trial_error()) return false;
   return doubles_from_attributes(o, kXyzw, 4, out->c);
 }
 
@@ -227,7 +227,7 @@ bool to_shape_vec3(PyObject* o, vm::Vec3f* out) {
     narrow3(v, out);
     return true;
   }
-  PyErr_Clear();
+  if (!discard_trial_error()) return false;
   if (!doubles_from_attributes(o, kXyzw, 3, v)) return false;
   narrow3(v, out);
   return true;

@@ -3,6 +3,7 @@
 // the last form's error is the one raised.
 #pragma once
 #include "module/classes.hpp"
+#include "module/errors.hpp"
 
 #include <cstddef>
 #include <string>
@@ -61,11 +62,13 @@ bool to_list_of(PyObject* o, Convert convert, std::vector<T>* out) {
   out->clear();
   // The length is only a capacity hint; a failing or lying __len__ changes nothing but the reservation.
   Py_ssize_t hint = PyObject_Length(o);
-  if (hint < 0) PyErr_Clear();
+  if (hint < 0 && !discard_trial_error()) return false;
   out->reserve(static_cast<std::size_t>(hint > 0 ? (hint < 65536 ? hint : 65536) : 0));
   Ref it(PyObject_GetIter(o));
   if (!it) return false;
+  SignalPoll poll;
   while (Ref item{PyIter_Next(it.get())}) {
+    if (!poll()) return false;
     T value;
     if (!convert(item.get(), &value)) return false;
     out->push_back(value);

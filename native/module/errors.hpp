@@ -17,6 +17,35 @@ void raise_internal_failure(const char* message);
 // Attaches the note "while processing '<name>'" to the exception being raised (interpreters with add_note).
 void note_while_processing(const char* name);
 
+// Whether the pending error may be discarded by a trial that goes on to another form or answers
+// NotImplemented, False or "absent": only an ordinary Exception that is not a MemoryError. KeyboardInterrupt,
+// SystemExit, GeneratorExit, the internal-failure type and MemoryError always reach the caller unchanged.
+// With no error pending there is nothing to keep. Only ever called on a failure path.
+inline bool pending_error_is_discardable() noexcept {
+  PyObject* type = PyErr_Occurred();
+  return !type || (PyErr_GivenExceptionMatches(type, PyExc_Exception) &&
+                   !PyErr_GivenExceptionMatches(type, PyExc_MemoryError));
+}
+
+// Discards the pending error of a failed trial when it may be; otherwise leaves it pending and returns false,
+// so the caller reports failure instead of trying the next form.
+inline bool discard_trial_error() noexcept {
+  if (!pending_error_is_discardable()) return false;
+  PyErr_Clear();
+  return true;
+}
+
+// Loops whose length comes from outside (items of a user sequence, a length the user reports) poll for
+// signals through this every so many items, so Ctrl-C stops them promptly even when no Python code runs
+// per item. Returns false with the signal handler's exception pending.
+class SignalPoll {
+ public:
+  bool operator()() noexcept { return (++count_ & 1023u) != 0 || PyErr_CheckSignals() == 0; }
+
+ private:
+  unsigned count_ = 0;
+};
+
 // Turns the error message of the pending exception into `prefix + message` for a fresh ValueError; used
 // where a decoding layer reports failures as text.
 PyObject* raise_value_error(const char* prefix, const std::string& message);

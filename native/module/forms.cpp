@@ -42,17 +42,18 @@ static bool is_abc_sequence(PyObject* obj) {
     if (!sequence_abc) return false;
   }
   int r = PyObject_IsInstance(obj, sequence_abc);
-  if (r < 0) PyErr_Clear();
+  if (r < 0) discard_trial_error();  // what may not be discarded stays pending for the caller
   return r > 0;
 }
 
 static bool convert_error_to_value_error() {
+  if (!pending_error_is_discardable()) return false;  // interrupts and memory errors pass through unchanged
   PyObject *type, *value, *tb;
   PyErr_Fetch(&type, &value, &tb);
   Ref t(type), v(value), b(tb);
   Ref text(value ? PyObject_Str(value) : nullptr);
   if (!text) {
-    PyErr_Clear();
+    if (!discard_trial_error()) return false;
     PyErr_SetString(PyExc_ValueError, "invalid element");
   } else {
     PyErr_SetObject(PyExc_ValueError, text.get());
