@@ -34,10 +34,13 @@ struct Pointcloud : Shared<PointcloudData> {
 // Builds the tree and the sphere set. A non-finite coordinate, or lists beyond what the tree can index,
 // throw InternalError "index type I must be able to support all points in CAPT during construction: "
 // followed by NonFinite or TooManyPoints.
-Pointcloud make_pointcloud(std::span<const Vec3f> points, float r_min, float r_max, float point_radius);
+// `options` chooses the threads and observes the list sizes (its limit and leaf order are the builder's own).
+Pointcloud make_pointcloud(std::span<const Vec3f> points, float r_min, float r_max, float point_radius,
+                           const CaptBuildOptions& options = {});
 // The query-radius range taken from the data: (smallest |p|, largest |p| + point_radius), norms in single
 // precision; (0, point_radius) for no points.
-Pointcloud make_pointcloud_ranged_by_norms(std::span<const Vec3f> points, float point_radius);
+Pointcloud make_pointcloud_ranged_by_norms(std::span<const Vec3f> points, float point_radius,
+                                           const CaptBuildOptions& options = {});
 
 // ---- single-precision transform algebra ------------------------------------------------------------------
 
@@ -56,7 +59,7 @@ Pointcloud rotated(const Pointcloud& c, const Mat3f& m);
 Pointcloud rotated(const Pointcloud& c, const Quatf& q);
 Pointcloud transformed(const Pointcloud& c, const Affine3f& a);
 // Rebuilds the tree from the scaled points (moved back to world coordinates when the cloud was moved).
-Pointcloud scaled(const Pointcloud& c, float f);
+Pointcloud scaled(const Pointcloud& c, float f, const CaptBuildOptions& options = {});
 
 // In the cloud's own coordinates: the transform is not applied.
 Cuboid aabb(const Pointcloud& c);
