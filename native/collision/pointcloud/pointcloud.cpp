@@ -30,12 +30,16 @@ Pointcloud make_pointcloud(std::span<const Vec3f> points, float r_min, float r_m
   auto tree = std::make_shared<Capt>();
   CaptBuildOptions opts = options;
   opts.max_entries = kMaxAffordedEntries;
+  std::vector<Vec3f> leaf_order;
+  opts.leaf_order = &leaf_order;
   if (auto failure = try_with_point_radius(points, r_min, r_max, point_radius, tree.get(), opts))
     throw InternalError(std::string("index type I must be able to support all points in CAPT during construction: ") +
                         case_name(*failure));
   PointcloudData d;
   d.tree = std::move(tree);
   d.spheres = std::make_shared<const SpheresSoA>(SpheresSoA::from_points(points, point_radius));
+  // The leaf order holds the same points (plus padding, which the blocks leave out), neighbours together.
+  std::call_once(d.blocks->made, [&] { d.blocks->blocks = make_point_blocks(std::move(leaf_order), true); });
   d.r_min = r_min;
   d.r_max = r_max;
   d.point_radius = point_radius;
@@ -52,6 +56,16 @@ Pointcloud make_pointcloud_ranged_by_norms(std::span<const Vec3f> points, float 
   }
   if (points.empty()) lo = 0.0f;
   return make_pointcloud(points, lo, hi + point_radius, point_radius, options);
+}
+
+const PointBlocks& PointcloudData::point_blocks() const {
+  std::call_once(blocks->made, [&] {
+    const SpheresSoA& s = *spheres;
+    std::vector<Vec3f> pts(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) pts[i] = s.center(i);
+    blocks->blocks = make_point_blocks(std::move(pts), false);
+  });
+  return blocks->blocks;
 }
 
 // ---- transform algebra -----------------------------------------------------------------------------------

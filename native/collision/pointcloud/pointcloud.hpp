@@ -6,15 +6,24 @@
 // them, which is indistinguishable from copying.
 #pragma once
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "collision/collider/spheres_soa.hpp"
 #include "collision/pointcloud/capt.hpp"
+#include "collision/pointcloud/point_blocks.hpp"
 #include "collision/shared_record.hpp"
 
 namespace tarnwick::collision {
+
+// The blocks of a cloud's points for shape scans: made by the build, or on the first shape query of a
+// restored cloud. Clouds that share their sphere set share this too.
+struct LazyPointBlocks {
+  std::once_flag made;
+  PointBlocks blocks;
+};
 
 struct PointcloudData {
   std::optional<Affine3f> inverse_transform;  // world to the cloud's own coordinates; absent = identity
@@ -22,9 +31,12 @@ struct PointcloudData {
   std::shared_ptr<const SpheresSoA> spheres;  // the input points in input order, radius point_radius
   float r_min = 0.0f, r_max = 0.0f;           // the query radii the tree was built for
   float point_radius = 0.0f;
+  std::shared_ptr<LazyPointBlocks> blocks = std::make_shared<LazyPointBlocks>();  // not part of the state
 
   const Capt& capt() const { return *tree; }
   const SpheresSoA& points() const { return *spheres; }
+  // The points of `spheres` in blocks (made here on first use when the build did not make them).
+  const PointBlocks& point_blocks() const;
 };
 
 struct Pointcloud : Shared<PointcloudData> {
