@@ -31,7 +31,8 @@ struct PointBlocks {
 // tree's leaf order; otherwise they are ordered here). Non-finite points are left out.
 PointBlocks make_point_blocks(std::vector<Vec3f> points, bool coherent);
 
-// How far beyond reach a box may lie: `gap(centre, half_diagonal)` (double precision) is a conservative
+// How far beyond reach a box may lie: `gap(centre, half_extents, half_diagonal)` (double precision) is a
+// conservative
 // excess, > 0 only when no point of the box can pass the shape's test (NaN never prunes). Calls hit(q)
 // for the points of every block whose gap is not above 0, the nearer child first, and is true at the
 // first hit.
@@ -47,7 +48,8 @@ bool any_point_near(const PointBlocks& b, Gap gap, Hit hit) {
                  cz = 0.5 * (double(box.lo.z) + double(box.hi.z));
     const double ex = double(box.hi.x) - double(box.lo.x), ey = double(box.hi.y) - double(box.lo.y),
                  ez = double(box.hi.z) - double(box.lo.z);
-    const double g = gap(Point3d{cx, cy, cz}, 0.5 * std::sqrt(ex * ex + ey * ey + ez * ez));
+    const double g = gap(Point3d{cx, cy, cz}, Point3d{0.5 * ex, 0.5 * ey, 0.5 * ez},
+                         0.5 * std::sqrt(ex * ex + ey * ey + ez * ez));
     return g != g ? -std::numeric_limits<double>::infinity() : g;
   };
   if (excess(0) > 0) return false;

@@ -61,17 +61,34 @@ double dist_to_run(D3 m, D3 o, D3 d, double t_lo, double t_hi) {
   return norm(m - (o + d * t));
 }
 
-// Blocks near a segment, ray or line o + t d (t in [t_lo, t_hi]) within `reach`.
+// The extent of a box along a direction n: sum of |n_k| e_k.
+double support(D3 n, Point3d e) { return std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z; }
+
+// Blocks near a segment, ray or line o + t d (t in [t_lo, t_hi]) within `reach`: the block's bounding
+// sphere against the run, and its box against the run's box grown by the reach.
 struct NearRun {
   D3 o, d;
   double t_lo, t_hi, reach, scale;
-  NearRun(Vec3f o_, Vec3f d_, double lo, double hi, double reach_)
-      : o(d3(o_)), d(d3(d_)), t_lo(lo), t_hi(hi), reach(std::fabs(reach_)) {
+  double lo[3], hi[3];
+  NearRun(Vec3f o_, Vec3f d_, double t_lo_, double t_hi_, double reach_)
+      : o(d3(o_)), d(d3(d_)), t_lo(t_lo_), t_hi(t_hi_), reach(std::fabs(reach_)) {
     scale = norm(o) + norm(d) + reach;
+    const double oc[3] = {o.x, o.y, o.z}, dc[3] = {d.x, d.y, d.z};
+    for (int k = 0; k < 3; ++k) {
+      // a zero component stays at the origin's coordinate, even for an unbounded t
+      const double a = dc[k] == 0 ? oc[k] : oc[k] + t_lo * dc[k];
+      const double b = dc[k] == 0 ? oc[k] : oc[k] + t_hi * dc[k];
+      lo[k] = std::min(a, b) - reach;
+      hi[k] = std::max(a, b) + reach;
+    }
   }
-  double operator()(Point3d m, double h) const {
+  double operator()(Point3d m, Point3d e, double h) const {
     const D3 c = d3(m);
-    return dist_to_run(c, o, d, t_lo, t_hi) - h - reach - kMargin * (scale + norm(c) + h);
+    const double tol = kMargin * (scale + norm(c) + h);
+    const double mc[3] = {m.x, m.y, m.z}, ec[3] = {e.x, e.y, e.z};
+    double apart = dist_to_run(c, o, d, t_lo, t_hi) - h - reach;
+    for (int k = 0; k < 3; ++k) apart = std::max(apart, std::max(lo[k] - (mc[k] + ec[k]), (mc[k] - ec[k]) - hi[k]));
+    return apart - tol;
   }
 };
 
@@ -85,13 +102,14 @@ struct NearBox {
       half[k] = b.half_extents[k];
     }
   }
-  double operator()(Point3d m, double h) const {
+  double operator()(Point3d m, Point3d e, double h) const {
     const D3 v = d3(m) - centre;
     const double reach = norm(d3(m)) + h + norm(centre);
     double gap2 = 0;
     for (int k = 0; k < 3; ++k) {
       const double len = norm(axes[k]);
-      const double g = std::fabs(dot(v, axes[k])) - h * len - half[k] - kMargin * (reach * len + std::fabs(half[k]));
+      const double g =
+          std::fabs(dot(v, axes[k])) - support(axes[k], e) - half[k] - kMargin * (reach * len + std::fabs(half[k]));
       if (g > 0) gap2 += g * g;
     }
     return gap2 - (pr2 * (1 + kMargin) + 1e-30);
@@ -99,9 +117,9 @@ struct NearBox {
 };
 
 // How far every point of the box lies above the plane (n, d) beyond pr (n.q - d - pr, bounded below).
-double above_plane(const Plane& pl, float pr, Point3d m, double h) {
+double above_plane(const Plane& pl, float pr, Point3d m, Point3d e, double h) {
   const D3 n = d3(pl.normal), c = d3(m);
-  const double low = dot(n, c) - norm(n) * h - double(pl.d) - double(pr);
+  const double low = dot(n, c) - support(n, e) - double(pl.d) - double(pr);
   return low - kMargin * (norm(n) * (norm(c) + h) + std::fabs(pl.d) + std::fabs(pr));
 }
 
@@ -112,11 +130,11 @@ struct NearPolygon {
   NearPolygon(const PolygonData& p, float pr_) : centre(d3(p.center)), normal(d3(p.normal)), pr(std::fabs(pr_)) {
     for (const Vec3f& v : p.vertices_3d) radius = std::max(radius, norm(d3(v) - centre));
   }
-  double operator()(Point3d m, double h) const {
+  double operator()(Point3d m, Point3d e, double h) const {
     const D3 v = d3(m) - centre;
     const double scale = norm(d3(m)) + h + norm(centre) + radius + pr;
     const double tol = kMargin * scale * (1 + norm(normal));
-    const double height = std::fabs(dot(v, normal)) - h * norm(normal);
+    const double height = std::fabs(dot(v, normal)) - support(normal, e);
     const double apart = norm(v) - h - radius;
     return std::max(height, apart) - pr - tol;
   }
@@ -172,11 +190,11 @@ bool scan(const Cuboid& b, const PointcloudData& cloud) {
 bool scan(const ConvexPolytope& p, const PointcloudData& cloud) {
   const float pr = cloud.point_radius;
   const std::vector<Plane>& planes = p->planes;
-  auto near = [&](Point3d m, double h) {
+  auto near = [&](Point3d m, Point3d e, double h) {
     double worst = -std::numeric_limits<double>::infinity();
     for (const Plane& pl : planes) {
-      const double e = above_plane(pl, pr, m, h);
-      if (e > worst) worst = e;  // NaN values are ignored, as by the point test
+      const double above = above_plane(pl, pr, m, e, h);
+      if (above > worst) worst = above;  // NaN values are ignored, as by the point test
     }
     return worst;
   };
@@ -200,7 +218,7 @@ bool scan(const Plane& p, const PointcloudData& cloud) {
   const float pr = cloud.point_radius;
   const float limit = p.d + pr;
   return any_point(
-      cloud, [&](Point3d m, double h) { return above_plane(p, pr, m, h); },
+      cloud, [&](Point3d m, Point3d e, double h) { return above_plane(p, pr, m, e, h); },
       [&](Vec3f q) { return dot(p.normal, q) <= limit; });
 }
 
