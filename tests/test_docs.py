@@ -12,6 +12,7 @@ PAGES = [
     "collider.md",
     "curves.md",
     "pickling_and_forms.md",
+    "performance.md",
 ]
 
 
