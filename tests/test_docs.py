@@ -13,6 +13,7 @@ PAGES = [
     "curves.md",
     "pickling_and_forms.md",
     "robotics.md",
+    "performance.md",
 ]
 
 

@@ -2,6 +2,7 @@
 #include "bindings/classes.hpp"
 #include "bindings/shape_class.hpp"
 #include "collision/polytope.hpp"
+#include "module/arrays.hpp"
 
 namespace tarnwick::py {
 
@@ -31,7 +32,10 @@ bool to_faces(PyObject* o, Faces* out) { return to_list_of(o, to_face, &out->pla
 struct Corners {
   std::vector<Vec3f> points;
 };
-bool to_corners(PyObject* o, Corners* out) { return to_list_of(o, to_single_triple, &out->points); }
+bool to_corners(PyObject* o, Corners* out) {
+  if (const int read = point_rows_from_array(o, &out->points)) return read > 0;
+  return to_list_of(o, to_single_triple, &out->points);
+}
 
 // A box argument: a Cuboid instance, or an object with the Cuboid attribute set.
 struct Box3 {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bindings/shape_class.hpp"
+#include "module/arrays.hpp"
 #include "curves/bezier.hpp"
 #include "curves/curve_state.hpp"
 #include "curves/interval.hpp"
@@ -34,6 +35,7 @@ namespace tarnwick::py {
 
 // A list of Vec3-convertible items, narrowed to single precision.
 inline bool to_vec3f_list(PyObject* o, std::vector<vm::Vec3f>* out) {
+  if (const int read = point_rows_from_array(o, out)) return read > 0;
   return to_list_of<vm::Vec3f>(o, to_shape_vec3, out);
 }
 

@@ -1,10 +1,14 @@
 // The Python class Pointcloud: constructors from points (with an explicit query-radius range, or one taken
 // from the data), the shape protocol, moves that compose the transform, and `scaled`, which rebuilds.
+#include <bit>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bindings/classes.hpp"
 #include "bindings/shape_class.hpp"
 #include "collision/pointcloud/pointcloud_state.hpp"
+#include "common/thread_pool.hpp"
 #include "module/arrays.hpp"
 
 namespace tarnwick::py {
@@ -14,7 +18,72 @@ namespace {
 using collision::Pointcloud;
 using vm::Vec3f;
 
-bool to_points(PyObject* o, std::vector<Vec3f>* out) { return to_list_of<Vec3f>(o, to_single_triple, out); }
+bool to_points(PyObject* o, std::vector<Vec3f>* out) {
+  if (const int read = point_rows_from_array(o, out)) return read > 0;
+  return to_list_of<Vec3f>(o, to_single_triple, out);
+}
+
+// A tree beyond either size earns a ResourceWarning before its lists are allocated.
+constexpr std::uint64_t kWarnBytes = std::uint64_t{1} << 30;
+constexpr std::uint64_t kWarnEntriesPerPoint = 64;
+// Clouds below this size build on the calling thread without giving up the interpreter lock: the hand-over
+// would cost more than the build.
+constexpr std::size_t kReleaseFrom = 4096;
+
+// The interpreter lock given up for native work that touches no Python object (taken back on every exit,
+// exceptions included), and taken back briefly where the work must talk to the interpreter.
+class WithoutInterpreter {
+ public:
+  explicit WithoutInterpreter(bool release) : state_(release ? PyEval_SaveThread() : nullptr) {}
+  ~WithoutInterpreter() {
+    if (state_) PyEval_RestoreThread(state_);
+  }
+  WithoutInterpreter(const WithoutInterpreter&) = delete;
+  WithoutInterpreter& operator=(const WithoutInterpreter&) = delete;
+  template <class F>
+  auto with_interpreter(F f) {
+    if (!state_) return f();
+    PyEval_RestoreThread(state_);
+    auto result = f();
+    state_ = PyEval_SaveThread();
+    return result;
+  }
+
+ private:
+  PyThreadState* state_;
+};
+
+std::string mib_text(std::uint64_t bytes) {
+  const std::uint64_t tenths = (bytes * 10 + (std::uint64_t{1} << 19)) >> 20;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MiB";
+}
+
+// Warns (with the interpreter held) when the tree about to be filled is large; a warning the filters turn
+// into an error stops the build before its lists are allocated.
+bool warn_if_large(std::uint64_t entries, std::size_t points) {
+  const std::uint64_t leaves = points <= 1 ? 1 : std::bit_ceil(points);
+  const std::uint64_t bytes = collision::capt_bytes(entries, leaves);
+  const std::uint64_t per_point = points ? entries / points : 0;
+  if (bytes <= kWarnBytes && per_point <= kWarnEntriesPerPoint) return true;
+  const std::string text = "Pointcloud tree of " + std::to_string(points) + " points needs " +
+                           std::to_string(entries) + " list entries (" + std::to_string(per_point) +
+                           " per point, " + mib_text(bytes) +
+                           "); pass an explicit, narrower r_range=(r_min, r_max) to the Pointcloud constructor "
+                           "(the largest query radius you need) to make it smaller";
+  return PyErr_WarnEx(PyExc_ResourceWarning, text.c_str(), 1) == 0;
+}
+
+// Builds a cloud with `make(options)` on the module's worker threads, the interpreter lock released.
+template <class Make>
+Pointcloud build_cloud(std::size_t points, Make make) {
+  WithoutInterpreter section(points >= kReleaseFrom);
+  collision::CaptBuildOptions options;
+  options.workers = points >= kReleaseFrom ? hardware_workers() : 1;
+  options.before_lists = [&](std::uint64_t entries) {
+    if (!section.with_interpreter([&] { return warn_if_large(entries, points); })) throw PythonErrorSet{};
+  };
+  return make(options);
+}
 
 // A tuple (or tuple subclass) of exactly two floats, each narrowed.
 struct RRange {
@@ -53,7 +122,13 @@ struct PointcloudTraits {
   }
   static bool has_required(PyObject** b) { return b[0] != nullptr; }
   static Record build(const Args& a) {
-    return collision::make_pointcloud(a.points, a.r_range.lo, a.r_range.hi, a.point_radius);
+    return build_cloud(a.points.size(), [&](const collision::CaptBuildOptions& o) {
+      return collision::make_pointcloud(a.points, a.r_range.lo, a.r_range.hi, a.point_radius, o);
+    });
+  }
+  static Record scaled(const Record& r, double f) {
+    return build_cloud(r->points().size(),
+                       [&](const collision::CaptBuildOptions& o) { return collision::scaled(r, vm::narrow(f), o); });
   }
   // No attribute set describes a cloud: only an instance is accepted.
   static bool from_attributes(PyObject* o, Record*) { return fail_not_instance(o, kName); }
@@ -62,15 +137,22 @@ struct PointcloudTraits {
 };
 using PointcloudClass = ShapeClass<PointcloudTraits>;
 
+Pointcloud ranged_by_norms(const std::vector<Vec3f>& points, float point_radius) {
+  return build_cloud(points.size(), [&](const collision::CaptBuildOptions& o) {
+    return collision::make_pointcloud_ranged_by_norms(points, point_radius, o);
+  });
+}
+
 Sig s_from_list{"Pointcloud", "from_list", {{"points"}, {"point_radius"}}, SigKind::Static};
 PyObject* from_list(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   std::vector<Vec3f> points;
   float point_radius;
   if (!parse(s_from_list, args, nargs, kw, into(to_points, points), into(to_float32, point_radius))) return nullptr;
-  return to_py(collision::make_pointcloud_ranged_by_norms(points, point_radius));
+  return to_py(ranged_by_norms(points, point_radius));
 }
 
 bool to_point_rows(PyObject* o, std::vector<Vec3f>* out) {
+  if (const int read = point_rows_from_array(o, out)) return read > 0;
   std::vector<double> rows;
   if (!rows_from_numpy(o, 3, "points must be (N, 3)", &rows)) return false;
   out->resize(rows.size() / 3);
@@ -84,7 +166,7 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
   float point_radius = 0.033f;
   if (!parse(s_from_numpy, args, nargs, kw, into(to_point_rows, points), into(to_float32, point_radius)))
     return nullptr;
-  return to_py(collision::make_pointcloud_ranged_by_norms(points, point_radius));
+  return to_py(ranged_by_norms(points, point_radius));
 }
 
 const char* const kNoFields[] = {nullptr};

@@ -125,7 +125,10 @@ struct ShapeClass : RecordProtocol<T> {
   // ---- transforms and bounds -------------------------------------------------------------------------------
 
   static Record translated(const Record& r, const vm::DVec3& o) { return collision::translated(r, vm::narrow(o)); }
-  static Record scaled(const Record& r, double f) { return collision::scaled(r, vm::narrow(f)); }
+  static Record scaled(const Record& r, double f) {
+    if constexpr (requires { T::scaled(r, f); }) return T::scaled(r, f);  // a class whose scaling rebuilds
+    else return collision::scaled(r, vm::narrow(f));
+  }
   static Record rotated_mat(const Record& r, const vm::DMat3& m) { return collision::rotated(r, vm::narrow(m)); }
   static Record rotated_quat(const Record& r, const vm::DQuat& q) { return collision::rotated(r, vm::narrow(q)); }
   static Record transformed(const Record& r, const vm::DAffine3& a) { return collision::transformed(r, vm::narrow(a)); }

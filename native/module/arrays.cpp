@@ -178,6 +178,44 @@ PyObject* numpy_bools(std::size_t n, unsigned char** data) {
   return arr;
 }
 
+namespace {
+template <class F>
+void read_point_rows(PyArrayObject* a, std::vector<vm::Vec3f>* out) {
+  const npy_intp rows = PyArray_DIM(a, 0), row_step = PyArray_STRIDE(a, 0), col_step = PyArray_STRIDE(a, 1);
+  const char* base = static_cast<const char*>(PyArray_DATA(a));
+  out->resize(static_cast<std::size_t>(rows));
+  vm::Vec3f* dst = out->data();
+  for (npy_intp r = 0; r < rows; ++r) {
+    const char* p = base + r * row_step;
+    F v[3];
+    std::memcpy(&v[0], p, sizeof(F));
+    std::memcpy(&v[1], p + col_step, sizeof(F));
+    std::memcpy(&v[2], p + 2 * col_step, sizeof(F));
+    dst[r] = vm::Vec3f{vm::narrow(static_cast<double>(v[0])), vm::narrow(static_cast<double>(v[1])),
+                       vm::narrow(static_cast<double>(v[2]))};
+  }
+}
+}  // namespace
+
+int point_rows_from_array(PyObject* obj, std::vector<vm::Vec3f>* out) {
+  // Lists and tuples never need NumPy; and only an object whose type is NumPy's own array can be one.
+  if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj) || std::strcmp(Py_TYPE(obj)->tp_name, "numpy.ndarray") != 0)
+    return 0;
+  if (!numpy_ready()) return -1;
+  if (!PyArray_CheckExact(obj)) return 0;
+  auto* a = reinterpret_cast<PyArrayObject*>(obj);
+  if (PyArray_NDIM(a) != 2 || PyArray_DIM(a, 1) != 3 || !PyArray_ISNOTSWAPPED(a)) return 0;
+  const int type = PyArray_TYPE(a);
+  if (type == NPY_FLOAT64) {
+    read_point_rows<double>(a, out);
+  } else if (type == NPY_FLOAT32) {
+    read_point_rows<float>(a, out);
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
 PyObject* array_protocol_result(PyObject* array, PyObject* dtype, PyObject* copy) {
   Ref arr(array);
   if (!arr) return nullptr;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "vector_math/fvec.hpp"
+
 namespace tarnwick::py {
 
 // A new C-ordered float64 array: one dimension of n, or rows x cols taken from column-major storage
@@ -42,6 +44,13 @@ bool float_array(PyObject* obj, FloatArray* out);
 
 // A new one-dimensional bool array of n elements (uninitialised) and its data.
 PyObject* numpy_bools(std::size_t n, unsigned char** data);
+
+// The fast form of a list of points: an exact ndarray of shape (n, 3), float32 or float64 in native byte
+// order, any strides, read straight into single-precision points with the value each row would get from
+// the sequence rules (every element taken as a double, then narrowed). Returns 1 when it read the array,
+// 0 (nothing set, `out` untouched) for every other object, which then takes the general path, and -1 with
+// the error set when NumPy could not be loaded.
+int point_rows_from_array(PyObject* obj, std::vector<vm::Vec3f>* out);
 
 // `__array__(dtype=None, copy=None)`: `array` is a fresh array (stolen); converted to `dtype` when one is
 // given; copy=False is refused because a new array is always made.

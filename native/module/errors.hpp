@@ -50,9 +50,14 @@ class SignalPoll {
 // where a decoding layer reports failures as text.
 PyObject* raise_value_error(const char* prefix, const std::string& message);
 
+// Thrown through native code by a callback that has already set the Python error (for example a warning
+// the filters turned into an exception): the boundary only has to return failure.
+struct PythonErrorSet {};
+
 inline void translate_current_exception() noexcept {
   try {
     throw;
+  } catch (const PythonErrorSet&) {
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,8 @@ class AlignedFloats {
  public:
   AlignedFloats() = default;
   AlignedFloats(std::span<const float> values, std::size_t alignment);
+  // Room for `size` values, left uninitialised: the caller writes every one before it is read.
+  AlignedFloats(std::size_t size, std::size_t alignment);
   AlignedFloats(const AlignedFloats& other);
   AlignedFloats& operator=(const AlignedFloats& other);
   AlignedFloats(AlignedFloats&& other) noexcept;
@@ -30,6 +33,7 @@ class AlignedFloats {
   ~AlignedFloats();
 
   const float* data() const { return data_; }
+  float* data() { return data_; }
   std::size_t size() const { return size_; }
   std::size_t alignment() const { return alignment_; }
 
@@ -55,10 +59,32 @@ struct Capt {
 enum class NewCaptError { TooManyPoints, NonFinite };
 const char* case_name(NewCaptError e);
 
+// The most list entries a u32 start index can address.
+inline constexpr std::uint64_t kMaxAffordedEntries = 4294967295u;
+
+struct CaptBuildOptions {
+  // More list entries than this fail with TooManyPoints (tests lower it to reach the failure cheaply).
+  std::uint64_t max_entries = kMaxAffordedEntries;
+  // Threads of the module's pool the build may use (1: the calling thread only).
+  unsigned workers = 1;
+  // Called once the exact list sizes are known and before any list memory is allocated, with the total
+  // number of list entries; it may throw to stop the build.
+  std::function<void(std::uint64_t entries)> before_lists;
+  // When set, receives the working copy of the points in leaf order (the n real points first, then the
+  // padding): a spatially coherent order for other structures over the same points.
+  std::vector<Vec3f>* leaf_order = nullptr;
+};
+
+// Bytes of a finished tree with `entries` list entries and `leaves` leaves.
+std::uint64_t capt_bytes(std::uint64_t entries, std::uint64_t leaves);
+
 // Builds the tree for query radii in [r_min, r_max] (plus r_point). Fails with NonFinite before allocating
-// anything when a coordinate is infinite or NaN.
+// anything when a coordinate is infinite or NaN. The lists are counted before they are filled: a tree
+// beyond `max_entries` fails with TooManyPoints, and one larger than the machine's memory throws
+// std::bad_alloc, before any list memory is allocated. Independent subtrees are built on up to
+// `options.workers` threads; the result does not depend on the number of threads.
 std::optional<NewCaptError> try_with_point_radius(std::span<const Vec3f> points, float r_min, float r_max,
-                                                  float r_point, Capt* out);
+                                                  float r_point, Capt* out, const CaptBuildOptions& options = {});
 
 // The alignment of the afforded arrays of a tree padded for 2^lanes_log2 lanes (4 * 2^lanes_log2 bytes),
 // or 0 when no allocation could honour it.

@@ -25,21 +25,29 @@ Pointcloud moved(const Pointcloud& c, const Affine3f& inv) {
 
 }  // namespace
 
-Pointcloud make_pointcloud(std::span<const Vec3f> points, float r_min, float r_max, float point_radius) {
+Pointcloud make_pointcloud(std::span<const Vec3f> points, float r_min, float r_max, float point_radius,
+                           const CaptBuildOptions& options) {
   auto tree = std::make_shared<Capt>();
-  if (auto failure = try_with_point_radius(points, r_min, r_max, point_radius, tree.get()))
+  CaptBuildOptions opts = options;
+  opts.max_entries = kMaxAffordedEntries;
+  std::vector<Vec3f> leaf_order;
+  opts.leaf_order = &leaf_order;
+  if (auto failure = try_with_point_radius(points, r_min, r_max, point_radius, tree.get(), opts))
     throw InternalError(std::string("index type I must be able to support all points in CAPT during construction: ") +
                         case_name(*failure));
   PointcloudData d;
   d.tree = std::move(tree);
   d.spheres = std::make_shared<const SpheresSoA>(SpheresSoA::from_points(points, point_radius));
+  // The leaf order holds the same points (plus padding, which the blocks leave out), neighbours together.
+  std::call_once(d.blocks->made, [&] { d.blocks->blocks = make_point_blocks(std::move(leaf_order), true); });
   d.r_min = r_min;
   d.r_max = r_max;
   d.point_radius = point_radius;
   return Pointcloud(std::move(d));
 }
 
-Pointcloud make_pointcloud_ranged_by_norms(std::span<const Vec3f> points, float point_radius) {
+Pointcloud make_pointcloud_ranged_by_norms(std::span<const Vec3f> points, float point_radius,
+                                           const CaptBuildOptions& options) {
   float lo = vm::kMaxF, hi = 0.0f;
   for (const Vec3f& p : points) {
     const float norm = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
@@ -47,7 +55,17 @@ Pointcloud make_pointcloud_ranged_by_norms(std::span<const Vec3f> points, float 
     if (norm > hi) hi = norm;
   }
   if (points.empty()) lo = 0.0f;
-  return make_pointcloud(points, lo, hi + point_radius, point_radius);
+  return make_pointcloud(points, lo, hi + point_radius, point_radius, options);
+}
+
+const PointBlocks& PointcloudData::point_blocks() const {
+  std::call_once(blocks->made, [&] {
+    const SpheresSoA& s = *spheres;
+    std::vector<Vec3f> pts(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) pts[i] = s.center(i);
+    blocks->blocks = make_point_blocks(std::move(pts), false);
+  });
+  return blocks->blocks;
 }
 
 // ---- transform algebra -----------------------------------------------------------------------------------
@@ -93,7 +111,7 @@ Pointcloud rotated(const Pointcloud& c, const Quatf& q) {
 
 Pointcloud transformed(const Pointcloud& c, const Affine3f& a) { return moved(c, inverse(a)); }
 
-Pointcloud scaled(const Pointcloud& c, float f) {
+Pointcloud scaled(const Pointcloud& c, float f, const CaptBuildOptions& options) {
   const SpheresSoA& s = c->points();
   std::vector<Vec3f> pts(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) pts[i] = Vec3f{s.x()[i] * f, s.y()[i] * f, s.z()[i] * f};
@@ -101,7 +119,7 @@ Pointcloud scaled(const Pointcloud& c, float f) {
     const Mat3f back = inverse(c->inverse_transform->m);
     for (Vec3f& p : pts) p = back * (p - c->inverse_transform->t);
   }
-  return make_pointcloud(pts, c->r_min * f, c->r_max * f, c->point_radius * f);
+  return make_pointcloud(pts, c->r_min * f, c->r_max * f, c->point_radius * f, options);
 }
 
 // ---- bounds ----------------------------------------------------------------------------------------------

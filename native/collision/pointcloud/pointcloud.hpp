@@ -6,15 +6,24 @@
 // them, which is indistinguishable from copying.
 #pragma once
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "collision/collider/spheres_soa.hpp"
 #include "collision/pointcloud/capt.hpp"
+#include "collision/pointcloud/point_blocks.hpp"
 #include "collision/shared_record.hpp"
 
 namespace tarnwick::collision {
+
+// The blocks of a cloud's points for shape scans: made by the build, or on the first shape query of a
+// restored cloud. Clouds that share their sphere set share this too.
+struct LazyPointBlocks {
+  std::once_flag made;
+  PointBlocks blocks;
+};
 
 struct PointcloudData {
   std::optional<Affine3f> inverse_transform;  // world to the cloud's own coordinates; absent = identity
@@ -22,9 +31,12 @@ struct PointcloudData {
   std::shared_ptr<const SpheresSoA> spheres;  // the input points in input order, radius point_radius
   float r_min = 0.0f, r_max = 0.0f;           // the query radii the tree was built for
   float point_radius = 0.0f;
+  std::shared_ptr<LazyPointBlocks> blocks = std::make_shared<LazyPointBlocks>();  // not part of the state
 
   const Capt& capt() const { return *tree; }
   const SpheresSoA& points() const { return *spheres; }
+  // The points of `spheres` in blocks (made here on first use when the build did not make them).
+  const PointBlocks& point_blocks() const;
 };
 
 struct Pointcloud : Shared<PointcloudData> {
@@ -34,10 +46,13 @@ struct Pointcloud : Shared<PointcloudData> {
 // Builds the tree and the sphere set. A non-finite coordinate, or lists beyond what the tree can index,
 // throw InternalError "index type I must be able to support all points in CAPT during construction: "
 // followed by NonFinite or TooManyPoints.
-Pointcloud make_pointcloud(std::span<const Vec3f> points, float r_min, float r_max, float point_radius);
+// `options` chooses the threads and observes the list sizes (its limit and leaf order are the builder's own).
+Pointcloud make_pointcloud(std::span<const Vec3f> points, float r_min, float r_max, float point_radius,
+                           const CaptBuildOptions& options = {});
 // The query-radius range taken from the data: (smallest |p|, largest |p| + point_radius), norms in single
 // precision; (0, point_radius) for no points.
-Pointcloud make_pointcloud_ranged_by_norms(std::span<const Vec3f> points, float point_radius);
+Pointcloud make_pointcloud_ranged_by_norms(std::span<const Vec3f> points, float point_radius,
+                                           const CaptBuildOptions& options = {});
 
 // ---- single-precision transform algebra ------------------------------------------------------------------
 
@@ -56,7 +71,7 @@ Pointcloud rotated(const Pointcloud& c, const Mat3f& m);
 Pointcloud rotated(const Pointcloud& c, const Quatf& q);
 Pointcloud transformed(const Pointcloud& c, const Affine3f& a);
 // Rebuilds the tree from the scaled points (moved back to world coordinates when the cloud was moved).
-Pointcloud scaled(const Pointcloud& c, float f);
+Pointcloud scaled(const Pointcloud& c, float f, const CaptBuildOptions& options = {});
 
 // In the cloud's own coordinates: the transform is not applied.
 Cuboid aabb(const Pointcloud& c);

@@ -4,6 +4,7 @@
 // `collides`.
 #include "collision/pointcloud/pointcloud_tests.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -31,60 +32,173 @@ S in_cloud(const S& s, const PointcloudData& c) {
   return c.inverse_transform ? transformed(s, *c.inverse_transform) : s;
 }
 
-// The points in sphere-set order, eight per step while eight remain, then one by one.
-template <class Hit>
-bool any_point(const SpheresSoA& s, Hit hit) {
-  const float *x = s.x(), *y = s.y(), *z = s.z();
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    bool any = false;
-    for (std::size_t l = i; l < i + 8; ++l) any |= hit(Vec3f{x[l], y[l], z[l]});
-    if (any) return true;
+// ---- which blocks can be near a shape ---------------------------------------------------------------------
+// Each shape's per-point test below is, up to single-precision rounding, "the point lies within some reach
+// of a simple set" (a segment, a box, a half-space ...). A block is skipped when its bounding sphere (box
+// centre m, half diagonal h) lies beyond that reach by more than a margin far above any rounding of the
+// per-point arithmetic (1e-4 of the magnitudes involved, where single precision rounds at 6e-8), so no
+// point that the per-point test would accept is ever skipped. A NaN anywhere makes the comparison false:
+// nothing is skipped. The per-point test still decides every point that is visited.
+
+struct D3 {
+  double x, y, z;
+};
+D3 d3(Vec3f v) { return {v.x, v.y, v.z}; }
+D3 d3(Point3d v) { return {v.x, v.y, v.z}; }
+D3 operator-(D3 a, D3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+D3 operator+(D3 a, D3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+D3 operator*(D3 a, double t) { return {a.x * t, a.y * t, a.z * t}; }
+double dot(D3 a, D3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double norm(D3 a) { return std::sqrt(dot(a, a)); }
+
+constexpr double kMargin = 1e-4;
+
+// Distance from m to the points o + t d, t limited to [t_lo, t_hi] (a zero d gives the distance to o).
+double dist_to_run(D3 m, D3 o, D3 d, double t_lo, double t_hi) {
+  const double dd = dot(d, d);
+  double t = dd > 0 ? dot(m - o, d) / dd : 0.0;
+  t = std::min(std::max(t, t_lo), t_hi);
+  return norm(m - (o + d * t));
+}
+
+// The extent of a box along a direction n: sum of |n_k| e_k.
+double support(D3 n, Point3d e) { return std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z; }
+
+// Blocks near a segment, ray or line o + t d (t in [t_lo, t_hi]) within `reach`: the block's bounding
+// sphere against the run, and its box against the run's box grown by the reach.
+struct NearRun {
+  D3 o, d;
+  double t_lo, t_hi, reach, scale;
+  double lo[3], hi[3];
+  NearRun(Vec3f o_, Vec3f d_, double t_lo_, double t_hi_, double reach_)
+      : o(d3(o_)), d(d3(d_)), t_lo(t_lo_), t_hi(t_hi_), reach(std::fabs(reach_)) {
+    scale = norm(o) + norm(d) + reach;
+    const double oc[3] = {o.x, o.y, o.z}, dc[3] = {d.x, d.y, d.z};
+    for (int k = 0; k < 3; ++k) {
+      // a zero component stays at the origin's coordinate, even for an unbounded t
+      const double a = dc[k] == 0 ? oc[k] : oc[k] + t_lo * dc[k];
+      const double b = dc[k] == 0 ? oc[k] : oc[k] + t_hi * dc[k];
+      lo[k] = std::min(a, b) - reach;
+      hi[k] = std::max(a, b) + reach;
+    }
   }
-  for (; i < n; ++i)
-    if (hit(Vec3f{x[i], y[i], z[i]})) return true;
-  return false;
+  double operator()(Point3d m, Point3d e, double h) const {
+    const D3 c = d3(m);
+    const double tol = kMargin * (scale + norm(c) + h);
+    const double mc[3] = {m.x, m.y, m.z}, ec[3] = {e.x, e.y, e.z};
+    double apart = dist_to_run(c, o, d, t_lo, t_hi) - h - reach;
+    for (int k = 0; k < 3; ++k) apart = std::max(apart, std::max(lo[k] - (mc[k] + ec[k]), (mc[k] - ec[k]) - hi[k]));
+    return apart - tol;
+  }
+};
+
+// Blocks that can hold a point within pr of a box (the per-axis gaps of the box's own frame).
+struct NearBox {
+  D3 centre, axes[3];
+  double half[3], pr2;
+  explicit NearBox(const Cuboid& b, float pr) : centre(d3(b.center)), pr2(double(pr) * pr) {
+    for (int k = 0; k < 3; ++k) {
+      axes[k] = b.axis_aligned ? D3{k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0} : d3(b.axes[k]);
+      half[k] = b.half_extents[k];
+    }
+  }
+  double operator()(Point3d m, Point3d e, double h) const {
+    const D3 v = d3(m) - centre;
+    const double reach = norm(d3(m)) + h + norm(centre);
+    double gap2 = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double len = norm(axes[k]);
+      const double g =
+          std::fabs(dot(v, axes[k])) - support(axes[k], e) - half[k] - kMargin * (reach * len + std::fabs(half[k]));
+      if (g > 0) gap2 += g * g;
+    }
+    return gap2 - (pr2 * (1 + kMargin) + 1e-30);
+  }
+};
+
+// How far every point of the box lies above the plane (n, d) beyond pr (n.q - d - pr, bounded below).
+double above_plane(const Plane& pl, float pr, Point3d m, Point3d e, double h) {
+  const D3 n = d3(pl.normal), c = d3(m);
+  const double low = dot(n, c) - support(n, e) - double(pl.d) - double(pr);
+  return low - kMargin * (norm(n) * (norm(c) + h) + std::fabs(pl.d) + std::fabs(pr));
+}
+
+// Blocks within pr of a polygon: its plane height and its bounding sphere both bound the distance.
+struct NearPolygon {
+  D3 centre, normal;
+  double radius = 0, pr;
+  NearPolygon(const PolygonData& p, float pr_) : centre(d3(p.center)), normal(d3(p.normal)), pr(std::fabs(pr_)) {
+    for (const Vec3f& v : p.vertices_3d) radius = std::max(radius, norm(d3(v) - centre));
+  }
+  double operator()(Point3d m, Point3d e, double h) const {
+    const D3 v = d3(m) - centre;
+    const double scale = norm(d3(m)) + h + norm(centre) + radius + pr;
+    const double tol = kMargin * scale * (1 + norm(normal));
+    const double height = std::fabs(dot(v, normal)) - support(normal, e);
+    const double apart = norm(v) - h - radius;
+    return std::max(height, apart) - pr - tol;
+  }
+};
+
+// The blocks of the cloud that `near` accepts, each point decided by `hit`.
+template <class Near, class Hit>
+bool any_point(const PointcloudData& c, Near near, Hit hit) {
+  return any_point_near(c.point_blocks(), near, hit);
 }
 
 // ---- per-point tests (shape already in the cloud's coordinates; pr the point radius) ----------------------
 // Axis shapes take 1/|d|^2 from their direction here rather than from the stored reciprocal, which a
 // rotation copies unchanged.
 
-bool scan(const Capsule& c, const SpheresSoA& s, float pr) {
+bool scan(const Capsule& c, const PointcloudData& cloud) {
+  const float pr = cloud.point_radius;
   const float reach = (c.radius + pr) * (c.radius + pr), inv = inv_len2(c.dir);
-  return any_point(s, [&](Vec3f q) {
+  return any_point(cloud, NearRun(c.p1, c.dir, 0, 1, double(c.radius) + pr), [&](Vec3f q) {
     const float t = clamp01(dot(q - c.p1, c.dir) * inv);
     return length_sq(q - (c.p1 + c.dir * t)) <= reach;
   });
 }
 
-bool scan(const Cylinder& c, const SpheresSoA& s, float pr) {
+// The solid cylinder lies inside the capsule of its radius: within pr of it means within |r| + |pr| of
+// its axis segment.
+bool scan(const Cylinder& c, const PointcloudData& cloud) {
+  const float pr = cloud.point_radius;
   const float r2 = c.radius * c.radius, pr2 = pr * pr, d2 = length_sq(c.dir), inv = inv_len2(c.dir);
-  return any_point(s, [&](Vec3f q) {
-    const Vec3f v = q - c.p1;
-    const float t = dot(v, c.dir) * inv;
-    const float radial2 = length_sq(v - c.dir * t);
-    const float over = t - clamp01(t);
-    const float axial2 = d2 * (over * over);
-    float excess = 0.0f;
-    if (!(radial2 <= r2)) {
-      const float e = std::sqrt(radial2) - c.radius;
-      excess = e * e;
-    }
-    return axial2 + excess <= pr2;
-  });
+  return any_point(cloud, NearRun(c.p1, c.dir, 0, 1, std::fabs(double(c.radius)) + std::fabs(double(pr))),
+                   [&](Vec3f q) {
+                     const Vec3f v = q - c.p1;
+                     const float t = dot(v, c.dir) * inv;
+                     const float radial2 = length_sq(v - c.dir * t);
+                     const float over = t - clamp01(t);
+                     const float axial2 = d2 * (over * over);
+                     float excess = 0.0f;
+                     if (!(radial2 <= r2)) {
+                       const float e = std::sqrt(radial2) - c.radius;
+                       excess = e * e;
+                     }
+                     return axial2 + excess <= pr2;
+                   });
 }
 
-bool scan(const Cuboid& b, const SpheresSoA& s, float pr) {
-  const float pr2 = pr * pr;
-  return any_point(s, [&](Vec3f q) { return cuboid_point_dist_sq(b, q) <= pr2; });
+bool scan(const Cuboid& b, const PointcloudData& cloud) {
+  const float pr2 = cloud.point_radius * cloud.point_radius;
+  return any_point(cloud, NearBox(b, cloud.point_radius), [&](Vec3f q) { return cuboid_point_dist_sq(b, q) <= pr2; });
 }
 
 // The largest signed plane distance beyond the point radius, NaN values ignored; no planes accept all.
-bool scan(const ConvexPolytope& p, const SpheresSoA& s, float pr) {
+// A block entirely above one plane holds no point the polytope accepts.
+bool scan(const ConvexPolytope& p, const PointcloudData& cloud) {
+  const float pr = cloud.point_radius;
   const std::vector<Plane>& planes = p->planes;
-  return any_point(s, [&](Vec3f q) {
+  auto near = [&](Point3d m, Point3d e, double h) {
+    double worst = -std::numeric_limits<double>::infinity();
+    for (const Plane& pl : planes) {
+      const double above = above_plane(pl, pr, m, e, h);
+      if (above > worst) worst = above;  // NaN values are ignored, as by the point test
+    }
+    return worst;
+  };
+  return any_point(cloud, near, [&](Vec3f q) {
     float worst = -std::numeric_limits<float>::infinity();
     for (const Plane& pl : planes) {
       const float v = dot(pl.normal, q) - pl.d - pr;
@@ -94,32 +208,38 @@ bool scan(const ConvexPolytope& p, const SpheresSoA& s, float pr) {
   });
 }
 
-bool scan(const ConvexPolygon& p, const SpheresSoA& s, float pr) {
-  const float pr2 = pr * pr;
-  return any_point(s, [&](Vec3f q) { return polygon_point_dist_sq(*p, q) <= pr2; });
+bool scan(const ConvexPolygon& p, const PointcloudData& cloud) {
+  const float pr2 = cloud.point_radius * cloud.point_radius;
+  return any_point(cloud, NearPolygon(*p, cloud.point_radius),
+                   [&](Vec3f q) { return polygon_point_dist_sq(*p, q) <= pr2; });
 }
 
-bool scan(const Plane& p, const SpheresSoA& s, float pr) {
+bool scan(const Plane& p, const PointcloudData& cloud) {
+  const float pr = cloud.point_radius;
   const float limit = p.d + pr;
-  return any_point(s, [&](Vec3f q) { return dot(p.normal, q) <= limit; });
+  return any_point(
+      cloud, [&](Point3d m, Point3d e, double h) { return above_plane(p, pr, m, e, h); },
+      [&](Vec3f q) { return dot(p.normal, q) <= limit; });
 }
 
 template <class L>
-bool line_scan(Vec3f o, Vec3f d, const SpheresSoA& s, float pr, L limit) {
+bool line_scan(Vec3f o, Vec3f d, const PointcloudData& cloud, double t_lo, double t_hi, L limit) {
+  const float pr = cloud.point_radius;
   const float inv = inv_len2(d), pr2 = pr * pr;
-  return any_point(s, [&](Vec3f q) {
+  return any_point(cloud, NearRun(o, d, t_lo, t_hi, pr), [&](Vec3f q) {
     const float t = limit(dot(q - o, d) * inv);
     return length_sq(q - (o + d * t)) <= pr2;
   });
 }
-bool scan(const Line& l, const SpheresSoA& s, float pr) {
-  return line_scan(l.origin, l.dir, s, pr, [](float t) { return t; });
+constexpr double kInfD = std::numeric_limits<double>::infinity();
+bool scan(const Line& l, const PointcloudData& cloud) {
+  return line_scan(l.origin, l.dir, cloud, -kInfD, kInfD, [](float t) { return t; });
 }
-bool scan(const Ray& r, const SpheresSoA& s, float pr) {
-  return line_scan(r.origin, r.dir, s, pr, [](float t) { return fmax_rule(t, 0.0f); });
+bool scan(const Ray& r, const PointcloudData& cloud) {
+  return line_scan(r.origin, r.dir, cloud, 0, kInfD, [](float t) { return fmax_rule(t, 0.0f); });
 }
-bool scan(const LineSegment& g, const SpheresSoA& s, float pr) {
-  return line_scan(g.start, g.end - g.start, s, pr, clamp01);
+bool scan(const LineSegment& g, const PointcloudData& cloud) {
+  return line_scan(g.start, g.end - g.start, cloud, 0, 1, clamp01);
 }
 
 // ---- the two entry routes --------------------------------------------------------------------------------
@@ -127,7 +247,7 @@ bool scan(const LineSegment& g, const SpheresSoA& s, float pr) {
 template <class S>
 bool member(const S& shape, const Pointcloud& cloud) {
   const PointcloudData& c = *cloud;
-  return scan(in_cloud(shape, c), c.points(), c.point_radius);
+  return scan(in_cloud(shape, c), c);
 }
 
 // The tree answers for the bounding sphere first; a miss there ends the test.
@@ -136,7 +256,7 @@ bool prefiltered(const S& shape, const Pointcloud& cloud, Vec3f (*centre)(const 
   const PointcloudData& c = *cloud;
   const S local = in_cloud(shape, c);
   if (!capt_collides(c.capt(), centre(local), radius(local))) return false;
-  return scan(local, c.points(), c.point_radius);
+  return scan(local, c);
 }
 
 Vec3f axis_centre(const AxisShape& s) { return s.p1 + s.dir / 2.0f; }
