@@ -191,7 +191,14 @@ def state_rows(repeat):
     data = pickle.dumps(cloud)
     plain = pickle.loads(cloud.__getnewargs_ex__()[1]["__pickle_state__"])
     plain_bytes = pickle.dumps(plain, protocol=3)
+    state = cloud.__getnewargs_ex__()[1]["__pickle_state__"]
     print(f"\nstate of a 100000-point cloud (r 0.02): {len(data) / 1e6:.1f} MB")
+    # The state writer and reader alone, then the whole round trip (which adds the pickle module's copy of
+    # the state bytes into and out of its own stream).
+    row("state writer (__getnewargs_ex__)", best(repeat, cloud.__getnewargs_ex__),
+        best(repeat, lambda: pickle.dumps(plain, protocol=3)), "pickle.dumps(plain data)")
+    row("state reader (constructor from the state)", best(repeat, lambda: tw.Pointcloud(__pickle_state__=state)),
+        best(repeat, lambda: pickle.loads(plain_bytes)), "pickle.loads(plain data)")
     row("pickle.dumps(cloud)", best(repeat, lambda: pickle.dumps(cloud)),
         best(repeat, lambda: pickle.dumps(plain, protocol=3)), "pickle.dumps(plain data)")
     row("pickle.loads(cloud)", best(repeat, lambda: pickle.loads(data)),
