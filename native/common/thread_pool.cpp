@@ -1,10 +1,9 @@
 #include "common/thread_pool.hpp"
 
 #include <atomic>
-#include <condition_variable>
 #include <exception>
-#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -13,8 +12,8 @@
 namespace tarnwick {
 namespace {
 
-// Set on every thread while it works on a run: a task that starts a run of its own does it inline (the
-// pool is busy with the outer run, and trying its lock again from the caller would be undefined).
+// Set on every thread while it works on a run: a task that starts a run of its own does it inline (its
+// core already works for the outer run).
 thread_local bool inside_run = false;
 
 struct InsideRun {
@@ -49,78 +48,41 @@ struct Run {
   }
 };
 
-// Worker threads are created on first use and live for the rest of the process (detached, never joined:
-// joining during interpreter shutdown would risk a deadlock). One run at a time uses the pool; a second
-// caller that finds it busy runs its tasks on its own thread.
-class Pool {
+// Helper threads are started for each run and joined at its end. A pool of sleeping threads was tried
+// first: on a machine whose other cores are busy, the scheduler wakes a sleeping thread on the core of the
+// thread that woke it, which is busy running the first tasks, so the helper arrived after the run was over;
+// a newly started thread is placed on the least loaded core. Starting one costs tens of microseconds, small
+// next to the runs we split. The module keeps one budget of helpers (one fewer than the processor count),
+// so concurrent runs from several Python threads never start more helpers than there are spare cores.
+class HelperBudget {
  public:
-  explicit Pool(unsigned threads) : owner_pid_(getpid()) {
-    for (unsigned i = 0; i < threads; ++i) std::thread([this] { loop(); }).detach();
+  unsigned take(unsigned wanted) {
+    refresh_after_fork();
+    unsigned spare = spare_.load();
+    unsigned n;
+    do {
+      n = wanted < spare ? wanted : spare;
+    } while (n != 0 && !spare_.compare_exchange_weak(spare, spare - n));
+    return n;
   }
-
-  bool owned_by_this_process() const { return owner_pid_ == getpid(); }
-
-  // Runs `run` on the calling thread plus up to `helpers` pool threads. Returns false without doing
-  // anything when another run holds the pool.
-  bool try_run(Run& run, unsigned helpers) {
-    std::unique_lock<std::mutex> busy(busy_mutex_, std::try_to_lock);
-    if (!busy.owns_lock()) return false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      current_ = &run;
-      wanted_ = helpers;
-      active_ = 0;
-      ++generation_;
-    }
-    wake_.notify_all();
-    run.work();
-    std::unique_lock<std::mutex> lock(mutex_);
-    // No new helper may join once the caller is done; then wait for the ones that did.
-    wanted_ = 0;
-    done_.wait(lock, [this] { return active_ == 0; });
-    current_ = nullptr;
-    return true;
+  void give_back(unsigned n) {
+    if (n != 0 && pid_.load() == getpid()) spare_.fetch_add(n);
   }
 
  private:
-  void loop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    unsigned long long seen = generation_;
-    for (;;) {
-      wake_.wait(lock, [&] { return generation_ != seen && wanted_ > 0; });
-      seen = generation_;
-      Run* run = current_;
-      --wanted_;
-      ++active_;
-      lock.unlock();
-      run->work();
-      lock.lock();
-      if (--active_ == 0) done_.notify_all();
-    }
+  // A child made by fork() has none of its parent's helpers running: its budget starts full.
+  void refresh_after_fork() {
+    const pid_t me = getpid();
+    pid_t seen = pid_.load();
+    if (seen != me && pid_.compare_exchange_strong(seen, me)) spare_.store(hardware_workers() - 1);
   }
-
-  const pid_t owner_pid_;
-  std::mutex busy_mutex_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  Run* current_ = nullptr;
-  unsigned wanted_ = 0;
-  unsigned active_ = 0;
-  unsigned long long generation_ = 0;
+  std::atomic<pid_t> pid_{0};
+  std::atomic<unsigned> spare_{0};
 };
 
-Pool* pool_for_this_process() {
-  static std::mutex create_mutex;
-  static Pool* pool = nullptr;
-  std::lock_guard<std::mutex> lock(create_mutex);
-  // A child made by fork() has none of the parent's threads: it gets a pool of its own (the parent's
-  // record is left as it is; its threads do not exist here).
-  if (pool == nullptr || !pool->owned_by_this_process()) {
-    const unsigned helpers = hardware_workers() > 1 ? hardware_workers() - 1 : 0;
-    pool = new Pool(helpers);
-  }
-  return pool;
+HelperBudget& helper_budget() {
+  static HelperBudget budget;
+  return budget;
 }
 
 }  // namespace
@@ -146,8 +108,20 @@ void parallel_for(std::size_t count, unsigned workers, const std::function<void(
   Run run;
   run.count = count;
   run.task = &task;
-  const std::size_t helpers_wanted = count - 1 < workers - 1 ? count - 1 : workers - 1;
-  if (!pool_for_this_process()->try_run(run, static_cast<unsigned>(helpers_wanted))) run.work();
+  const std::size_t wanted = count - 1 < workers - 1 ? count - 1 : workers - 1;
+  std::vector<std::thread> helpers;
+  helpers.reserve(wanted);
+  const unsigned granted = helper_budget().take(static_cast<unsigned>(wanted));
+  for (unsigned i = 0; i < granted; ++i) {
+    try {
+      helpers.emplace_back([&run] { run.work(); });
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the threads already started and this one do the work
+    }
+  }
+  run.work();
+  for (std::thread& helper : helpers) helper.join();
+  helper_budget().give_back(granted);
   if (run.error) std::rethrow_exception(run.error);
 }
 

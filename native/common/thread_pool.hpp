@@ -1,6 +1,7 @@
 #pragma once
-// One small pool of worker threads for the whole module: parallel tree builds and bulk queries share it.
-// Workers never touch the interpreter; callers release the GIL (or hold no Python object) around a run.
+// Parallel runs for the whole module: parallel tree builds and bulk queries share one budget of helper
+// threads (the processor count less one). Helpers never touch the interpreter; callers release the GIL (or
+// hold no Python object) around a run.
 #include <cstddef>
 #include <functional>
 
@@ -16,7 +17,8 @@ unsigned resolve_workers(long requested);
 // Calls task(i) for every i in [0, count), spread over at most `workers` threads, the calling thread
 // included; returns when every call has returned. The first exception a task throws is rethrown here
 // after all running tasks have finished (tasks not yet started are skipped). With workers <= 1 or
-// count <= 1 everything runs on the calling thread, in order.
+// count <= 1, inside another run, or when every spare core is taken by other runs, everything runs on the
+// calling thread, in order.
 void parallel_for(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& task);
 
 }  // namespace tarnwick
