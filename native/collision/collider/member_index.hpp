@@ -42,7 +42,7 @@ struct IndexBox {
   static IndexBox of(const Sphere& s);
   void grow(const IndexBox& b);
   // Whether no member inside can overlap (q, rho) by the member rule; `rho_abs` is |rho|.
-  bool rejects(const Sphere& q, float rho_abs) const {
+  [[gnu::always_inline]] bool rejects(const Sphere& q, float rho_abs) const {
     const float qx = q.center.x, qy = q.center.y, qz = q.center.z;
     const float gx = qx < lx ? lx - qx : (qx > hx ? qx - hx : 0.0f);
     const float gy = qy < ly ? ly - qy : (qy > hy ? qy - hy : 0.0f);
