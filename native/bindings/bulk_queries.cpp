@@ -20,8 +20,9 @@ namespace {
 
 // Below this many spheres the scan is shorter than releasing and retaking the GIL.
 constexpr std::size_t kReleaseGilFrom = 256;
-// Spheres per slice between two signal checks (the GIL is retaken for each check), and per pool task.
-constexpr std::size_t kSlice = std::size_t{1} << 16;
+// Spheres per slice between two signal checks (the GIL is retaken and the helper threads restarted for each
+// slice: about 5 ms of cloud queries, a fifth of a second of the slowest collider queries), and per task.
+constexpr std::size_t kSlice = std::size_t{1} << 18;
 constexpr std::size_t kTask = 2048;
 // kFirstWithGil: the first sphere is answered before the GIL is released and before any worker starts. A
 // receiver may build cached data on its first query (a collider's index over its sphere sets, built on
