@@ -25,6 +25,7 @@ import os
 import pickle
 import subprocess
 import sys
+import tempfile
 import time
 import warnings
 
@@ -184,6 +185,34 @@ def query_rows(repeat, quick):
         best(repeat, lambda: [kd.query_ball_point(list(s.center), 0.02, return_length=True) for s in sphere]) / count,
         "cKDTree.query_ball_point")
 
+# Peak memory of decoding a state, above what the process held with the state bytes in hand (a fresh process,
+# so the high-water mark starts there): ours, then Python's pickle decoding the same bytes to plain data.
+STATE_PEAK_CHILD = r"""
+import pickle, sys
+import tarnwick as tw
+state = open(sys.argv[1], "rb").read()
+def status(key):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(key):
+                return int(line.split()[1]) * 1024
+open("/proc/self/clear_refs", "w").write("5")  # the high-water mark starts from here
+base = status("VmRSS:")
+result = tw.Pointcloud(__pickle_state__=state) if sys.argv[2] == "ours" else pickle.loads(state)
+print((status("VmHWM:") - base) / len(state))
+"""
+
+
+def state_peak(state):
+    with tempfile.NamedTemporaryFile(suffix=".state") as f:
+        f.write(state)
+        f.flush()
+        peaks = []
+        for who in ("ours", "pickle"):
+            res = subprocess.run([sys.executable, "-c", STATE_PEAK_CHILD, f.name, who], capture_output=True, text=True)
+            peaks.append(float(res.stdout) if res.returncode == 0 else float("nan"))
+    print(f"decode peak above the state, in state sizes: ours {peaks[0]:.2f}, Python's pickle {peaks[1]:.2f}")
+
 
 def state_rows(repeat):
     pts = np.random.default_rng(3).random((100_000, 3))
@@ -203,6 +232,7 @@ def state_rows(repeat):
         best(repeat, lambda: pickle.dumps(plain, protocol=3)), "pickle.dumps(plain data)")
     row("pickle.loads(cloud)", best(repeat, lambda: pickle.loads(data)),
         best(repeat, lambda: pickle.loads(plain_bytes)), "pickle.loads(plain data)")
+    state_peak(state)
 
 
 def main():
