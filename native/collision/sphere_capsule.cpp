@@ -28,29 +28,31 @@ Vec3f axis_closest_point(const AxisShape& s, Vec3f q) {
 }
 
 namespace {
-// The closest points of the two segments, with the choice between the general solution and the parallel
-// one made by the caller.
-[[gnu::noinline, gnu::cold]] float segment_segment_dist_sq_as(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db, float a, float e, float f, bool parallel) {
-  const Vec3f r = p1a - p1b;
-  const float c = dot(da, r);
-  const float b = dot(da, db);
-  float s, t;
-  if (parallel) {
-    s = 0.0f;
-  } else {
-    const float denom = a * e - b * b;
-    s = clamp01((b * f - c * e) / denom);
+// The parameters of the closest points of two segments of squared lengths a and e (both above the
+// zero-length rule), with the choice between the general solution and the parallel one made by the caller.
+[[gnu::always_inline]] inline void segment_params(float a, float b, float c, float e, float f, bool parallel, float* s,
+                                                  float* t) {
+  *s = parallel ? 0.0f : clamp01((b * f - c * e) / (a * e - b * b));
+  *t = (b * *s + f) / e;
+  if (*t < 0.0f) {
+    *t = 0.0f;
+    *s = clamp01(-c / a);
+  } else if (*t > 1.0f) {
+    *t = 1.0f;
+    *s = clamp01((b - c) / a);
   }
-  t = (b * s + f) / e;
-  if (t < 0.0f) {
-    t = 0.0f;
-    s = clamp01(-c / a);
-  } else if (t > 1.0f) {
-    t = 1.0f;
-    s = clamp01((b - c) / a);
-  }
+}
+
+[[gnu::always_inline]] inline float points_dist_sq(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db, float s, float t) {
   const Vec3f d = (p1a + da * s) - (p1b + db * t);
   return dot(d, d);
+}
+
+[[gnu::noinline, gnu::cold]] float segment_segment_dist_sq_as(Vec3f p1a, Vec3f da, Vec3f p1b, Vec3f db, float a, float e, float f, bool parallel) {
+  const Vec3f r = p1a - p1b;
+  float s, t;
+  segment_params(a, dot(da, db), dot(da, r), e, f, parallel, &s, &t);
+  return points_dist_sq(p1a, da, p1b, db, s, t);
 }
 }  // namespace
 
@@ -77,25 +79,15 @@ namespace {
       const float b = dot(da, db);
       const float denom = a * e - b * b;
       const bool parallel = !(std::fabs(denom) > kEpsF);
-      s = parallel ? 0.0f : clamp01((b * f - c * e) / denom);
-      t = (b * s + f) / e;
-      if (t < 0.0f) {
-        t = 0.0f;
-        s = clamp01(-c / a);
-      } else if (t > 1.0f) {
-        t = 1.0f;
-        s = clamp01((b - c) / a);
-      }
+      segment_params(a, b, c, e, f, parallel, &s, &t);
       if (parallel != !(std::fabs(denom) > kEpsF * (a * e))) {
-        const Vec3f d = (p1a + da * s) - (p1b + db * t);
-        const float dist = dot(d, d);
+        const float dist = points_dist_sq(p1a, da, p1b, db, s, t);
         const float other = segment_segment_dist_sq_as(p1a, da, p1b, db, a, e, f, !parallel);
         return other < dist ? other : dist;
       }
     }
   }
-  const Vec3f d = (p1a + da * s) - (p1b + db * t);
-  return dot(d, d);
+  return points_dist_sq(p1a, da, p1b, db, s, t);
 }
 }  // namespace
 
