@@ -13,27 +13,11 @@
 
 #include "collision/pointcloud/bulk_spheres.hpp"
 #include "collision/pointcloud/pointcloud.hpp"
+#include "bench_timing.hpp"
 
 using namespace tarnwick::collision;
 
 namespace {
-
-double cpu_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-}
-
-template <class F>
-double best_ns(int reps, F&& run) {
-  double best = 1e300;
-  for (int r = 0; r < reps; ++r) {
-    const double start = cpu_ns();
-    run();
-    best = std::min(best, cpu_ns() - start);
-  }
-  return best;
-}
 
 std::vector<float> read_floats(const char* path) {
   std::FILE* f = std::fopen(path, "rb");

@@ -10,6 +10,7 @@
 
 #include "collision/collider/spheres_soa.hpp"
 #include "collision/pointcloud/pointcloud.hpp"
+#include "bench_timing.hpp"
 
 using namespace tarnwick::collision;
 
@@ -17,24 +18,6 @@ namespace {
 
 std::mt19937 rng(11);
 float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
-
-// Thread CPU time, so that other processes on a shared machine do not count against a row.
-double cpu_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-}
-
-template <class F>
-double best_ns(int reps, F&& run) {
-  double best = 1e300;
-  for (int r = 0; r < reps; ++r) {
-    const double start = cpu_ns();
-    run();
-    best = std::min(best, cpu_ns() - start);
-  }
-  return best;
-}
 
 // Points uniform in the unit cube; radii in [r_min, r_max - point radius] so the tree answers exactly.
 void tree_rows(std::size_t n) {
